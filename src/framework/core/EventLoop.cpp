@@ -1,0 +1,232 @@
+#include "framework/core/EventLoop.h"
+
+#include <chrono>
+#include <climits>
+#include <exception>
+
+#include "framework/core/Log.h"
+
+namespace fw {
+namespace {
+
+// A throwing callback is logged and the loop goes on.
+void runGuarded(const EventLoop::Task& fn, const char* what) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::error(str("uncaught error in ", what, ": ", e.what()));
+  } catch (...) {
+    Log::error(str("uncaught error in ", what));
+  }
+}
+
+}  // namespace
+
+EventLoop::EventLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
+  if (!clock_) clock_ = std::make_shared<RealClock>();
+}
+
+EventLoop::~EventLoop() = default;
+
+EventLoop::TimerId EventLoop::addTimer(int64_t delayMs, int64_t interval, Task fn) {
+  if (delayMs < 0) delayMs = 0;
+  TimerId id = nextTimerId_++;
+  Key key{now() + delayMs, nextOrder_++};
+  timers_.emplace(key, Timer{id, interval, std::move(fn)});
+  timerKeys_.emplace(id, key);
+  return id;
+}
+
+EventLoop::TimerId EventLoop::setTimeout(int64_t delayMs, Task fn) {
+  return addTimer(delayMs, 0, std::move(fn));
+}
+
+EventLoop::TimerId EventLoop::setInterval(int64_t intervalMs, Task fn) {
+  if (intervalMs < 1) intervalMs = 1;
+  return addTimer(intervalMs, intervalMs, std::move(fn));
+}
+
+bool EventLoop::cancel(TimerId id) {
+  auto it = timerKeys_.find(id);
+  if (it == timerKeys_.end()) return false;
+  timers_.erase(it->second);
+  timerKeys_.erase(it);
+  return true;
+}
+
+void EventLoop::post(Task fn) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(fn));
+  }
+  postedCv_.notify_all();
+  if (source_) source_->wake();
+}
+
+void EventLoop::requestFrame() { frameRequested_ = true; }
+
+void EventLoop::quit(int code) {
+  quit_ = true;
+  exitCode_ = code;
+  if (source_) source_->wake();
+  postedCv_.notify_all();
+}
+
+bool EventLoop::runPosted() {
+  std::deque<Task> batch;
+  {
+    std::lock_guard lock(postedMutex_);
+    batch.swap(posted_);
+  }
+  for (auto& task : batch) runGuarded(task, "posted task");
+  return !batch.empty();
+}
+
+bool EventLoop::fireNextTimerAtOrBefore(int64_t limit) {
+  if (timers_.empty()) return false;
+  auto it = timers_.begin();
+  if (it->first.first > limit) return false;
+  Timer timer = std::move(it->second);
+  int64_t deadline = it->first.first;
+  timers_.erase(it);
+  timerKeys_.erase(timer.id);
+  if (timer.interval > 0) {
+    // Re-armed before it runs so that the callback can cancel its own interval.
+    Key key{deadline + timer.interval, nextOrder_++};
+    if (key.first <= now()) key.first = now() + timer.interval;  // never catch up in a burst
+    timers_.emplace(key, Timer{timer.id, timer.interval, timer.fn});
+    timerKeys_.emplace(timer.id, key);
+  }
+  runGuarded(timer.fn, "timer");
+  return true;
+}
+
+bool EventLoop::fireDueTimers() {
+  // Only timers due when this turn began: a 0 ms timer set by a callback waits for the next turn.
+  int64_t limit = now();
+  uint64_t orderLimit = nextOrder_;
+  bool fired = false;
+  while (!timers_.empty() && !quit_) {
+    auto it = timers_.begin();
+    if (it->first.first > limit || it->first.second >= orderLimit) break;
+    fireNextTimerAtOrBefore(limit);
+    fired = true;
+  }
+  return fired;
+}
+
+bool EventLoop::frameDue(int64_t t) const {
+  if (!frameHandler_ || !(frameRequested_ || animating_)) return false;
+  return framesDrawn_ == 0 || t >= lastFrame_ + frameInterval_ || resetDelta_;
+}
+
+void EventLoop::drawFrame() {
+  int64_t t = now();
+  int64_t dt = resetDelta_ ? 0 : t - lastFrame_;
+  if (dt > 1000) dt = 1000;  // a stall must not make animations jump to their ends
+  resetDelta_ = false;
+  lastFrame_ = t;
+  frameRequested_ = false;
+  ++framesDrawn_;
+  bool more = false;
+  try {
+    more = frameHandler_(dt);
+  } catch (const std::exception& e) {
+    Log::error(str("uncaught error in frame: ", e.what()));
+  }
+  animating_ = more;
+}
+
+int64_t EventLoop::nextDeadline() const {
+  int64_t next = INT64_MAX;
+  if (!timers_.empty()) next = timers_.begin()->first.first;
+  if (frameHandler_ && (frameRequested_ || animating_)) {
+    int64_t frameAt = (framesDrawn_ == 0 || resetDelta_) ? now() : lastFrame_ + frameInterval_;
+    if (frameAt < next) next = frameAt;
+  }
+  return next;
+}
+
+void EventLoop::waitReal(int timeoutMs) {
+  if (source_) {
+    source_->waitAndDispatch(timeoutMs);
+    return;
+  }
+  std::unique_lock lock(postedMutex_);
+  auto ready = [&] { return !posted_.empty() || quit_; };
+  if (timeoutMs < 0) {
+    postedCv_.wait(lock, ready);
+  } else {
+    postedCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  }
+}
+
+void EventLoop::runOnce(int maxWaitMs) {
+  bool worked = runPosted();
+  worked |= fireDueTimers();
+  if (source_) source_->waitAndDispatch(0);
+  if (frameDue(now())) {
+    drawFrame();
+    worked = true;
+  }
+  if (worked || quit_) return;
+  int64_t next = nextDeadline();
+  int wait = maxWaitMs;
+  if (!clock_->isManual() && next != INT64_MAX) {
+    int64_t until = next - now();
+    if (until < 0) until = 0;
+    if (wait < 0 || until < wait) wait = static_cast<int>(until);
+  }
+  waitReal(wait);
+}
+
+int EventLoop::run() {
+  quit_ = false;
+  while (!quit_) runOnce(-1);
+  runPosted();
+  return exitCode_;
+}
+
+void EventLoop::advance(int64_t ms) {
+  auto* manual = dynamic_cast<ManualClock*>(clock_.get());
+  int64_t target = now() + (ms > 0 ? ms : 0);
+  for (;;) {
+    runPosted();
+    int64_t next = nextDeadline();
+    if (next > target) break;
+    if (manual) manual->advanceTo(next);
+    // Timers due at this moment run before the frame of the same moment.
+    if (fireNextTimerAtOrBefore(now())) continue;
+    if (frameDue(now())) {
+      drawFrame();
+      continue;
+    }
+    break;
+  }
+  if (manual) manual->advanceTo(target);
+  runPosted();
+}
+
+bool EventLoop::runUntil(const std::function<bool()>& done, int realTimeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    bool worked = runPosted();
+    worked |= fireDueTimers();
+    if (frameDue(now())) {
+      drawFrame();
+      worked = true;
+    }
+    if (!worked && !done()) {
+      int wait = 5;
+      if (!clock_->isManual()) {
+        int64_t until = nextDeadline() - now();
+        if (until >= 0 && until < wait) wait = static_cast<int>(until);
+      }
+      waitReal(wait);
+    }
+  }
+  return true;
+}
+
+}  // namespace fw
