@@ -1,0 +1,32 @@
+#pragma once
+// Where the stage's batches go: triangles with one texture (or none), one blend mode and one
+// clip rectangle per call. SdlRenderer draws them; RecordingRenderer counts them.
+// Used only on the UI thread.
+#include <optional>
+
+#include "framework/display/Rect.h"
+#include "framework/display/TextureSource.h"
+#include "framework/display/Vertex.h"
+
+namespace fw {
+
+enum class BlendMode { Normal, Add };
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // The output size in pixels (the window's or the offscreen surface's).
+  virtual int outputWidth() const = 0;
+  virtual int outputHeight() const = 0;
+  // Starts a frame cleared to rgb (0xRRGGBB).
+  virtual void beginFrame(uint32_t clearRgb) = 0;
+  // Clip to a rectangle of output pixels, or nothing.
+  virtual void setClip(const std::optional<Rect>& pixels) = 0;
+  // texture == nullptr draws plain vertex colours.
+  virtual void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
+                             int numVertices, const int* indices, int numIndices) = 0;
+  virtual void endFrame() = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,48 @@
+#pragma once
+// Draws batches with SDL_RenderGeometry on an SDL_Renderer: a window's, or a software renderer
+// on an offscreen surface for headless runs. Uploads each TextureSource on first use and again
+// when its pixels change. Used only on the UI thread.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <SDL.h>
+
+#include "framework/display/Renderer.h"
+
+namespace fw {
+
+class SdlRenderer : public Renderer {
+ public:
+  // Does not own the SDL renderer; it must outlive this object.
+  explicit SdlRenderer(SDL_Renderer* renderer);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  int outputWidth() const override;
+  int outputHeight() const override;
+  void beginFrame(uint32_t clearRgb) override;
+  void setClip(const std::optional<Rect>& pixels) override;
+  void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
+                     int numVertices, const int* indices, int numIndices) override;
+  void endFrame() override;
+
+  // The pixels drawn last, as a new ARGB8888 surface (nullptr on failure, logged).
+  SDL_Surface* readPixels() const;
+  // Writes the pixels drawn last as PNG; false (logged) on failure.
+  bool saveScreenshot(const std::string& path) const;
+  // Whether endFrame() presents (windows) or leaves the pixels in place (offscreen surfaces).
+  void setPresents(bool presents) { presents_ = presents; }
+  SDL_Renderer* sdl() const { return renderer_; }
+
+ private:
+  SDL_Texture* textureFor(const TextureSource* source);
+
+  SDL_Renderer* renderer_;
+  // Shared with the textures' handles: once this renderer is gone they must not free anything.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  bool presents_ = true;
+};
+
+}  // namespace fw

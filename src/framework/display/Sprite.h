@@ -1,0 +1,64 @@
+#pragma once
+// A container: draws its children in order (the last on top) and is hit through them.
+// An optional clipping rectangle (in the sprite's own units) cuts off whatever lies outside it,
+// for drawing and for touches; under rotation the clip is the rectangle's axis-aligned bounds.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/display/DisplayObject.h"
+
+namespace fw {
+
+class Sprite : public DisplayObject {
+ public:
+  Sprite() = default;
+  ~Sprite() override;
+
+  // Adds (or moves) a child to the top, or to index (clamped). A child that has another parent
+  // leaves it first. Adding the sprite itself or an ancestor is refused with a log line.
+  template <typename T>
+  std::shared_ptr<T> addChild(std::shared_ptr<T> child) {
+    addChildAtImpl(child, numChildren());
+    return child;
+  }
+  template <typename T>
+  std::shared_ptr<T> addChildAt(std::shared_ptr<T> child, int index) {
+    addChildAtImpl(child, index);
+    return child;
+  }
+  // Removes a child; nothing happens for an object that is not a child.
+  void removeChild(const std::shared_ptr<DisplayObject>& child) { removeChild(child.get()); }
+  void removeChild(DisplayObject* child);
+  std::shared_ptr<DisplayObject> removeChildAt(int index);
+  // Removes the children from begin up to, not including, end (-1: to the last).
+  void removeChildren(int begin = 0, int end = -1);
+
+  int numChildren() const { return static_cast<int>(children_.size()); }
+  const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
+  std::shared_ptr<DisplayObject> getChildAt(int index) const;  // negative counts from the end
+  std::shared_ptr<DisplayObject> getChildByName(const std::string& name) const;
+  int getChildIndex(const DisplayObject* child) const;  // -1 when it is not a child
+  void setChildIndex(const DisplayObject* child, int index);
+  void swapChildren(const DisplayObject* a, const DisplayObject* b);
+  void swapChildrenAt(int a, int b);
+  // True when `object` is this sprite or lies anywhere below it.
+  bool contains(const DisplayObject* object) const { return isAncestorOf(object); }
+
+  void setClipRect(std::optional<Rect> rect);
+  const std::optional<Rect>& clipRect() const { return clipRect_; }
+
+  Rect getBounds(const DisplayObject* targetSpace) const override;
+  DisplayObject* hitTest(Point local) override;
+  void render(Painter& painter, float parentAlpha) override;
+
+ private:
+  void addChildAtImpl(std::shared_ptr<DisplayObject> child, int index);
+  std::shared_ptr<DisplayObject> detachChild(size_t index);
+
+  std::vector<std::shared_ptr<DisplayObject>> children_;
+  std::optional<Rect> clipRect_;
+};
+
+}  // namespace fw
