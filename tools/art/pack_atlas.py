@@ -86,6 +86,7 @@ def main():
     ap.add_argument("--assets", required=True, help="the install directory")
     ap.add_argument("--work", required=True, help="scratch folder for the composed SVG")
     ap.add_argument("--rsvg", default="rsvg-convert")
+    ap.add_argument("--convert", default="convert")
     args = ap.parse_args()
 
     with open(args.spec, encoding="utf-8") as f:
@@ -138,7 +139,10 @@ def main():
     out_dir = os.path.join(args.assets, spec["out"])
     os.makedirs(out_dir, exist_ok=True)
     png_tmp = os.path.join(out_dir, f".{name}.png.tmp")
-    subprocess.run([args.rsvg, "--format=png", "-o", png_tmp, composed], check=True)
+    raw = os.path.join(work, name + ".raw.png")
+    subprocess.run([args.rsvg, "--format=png", "-o", raw, composed], check=True)
+    subprocess.run([args.convert, raw, "-strip", "-define", "png:compression-level=9",
+                    "png32:" + png_tmp], check=True)
     atlas = ET.Element("TextureAtlas", imagePath=f"{name}.png")
     for piece, w, h in sorted(sizes):
         x, y = placed[piece]

@@ -53,7 +53,12 @@ def main():
                             "-quality", str(args.quality), jpg], check=True)
             os.replace(jpg, args.out)
         else:
-            os.replace(png, args.out)
+            # rsvg-convert writes RGBA at a low compression level; ImageMagick picks the smallest
+            # PNG type that holds the picture exactly (grey, palette) and drops time stamps.
+            small = os.path.join(tmp, "small.png")
+            subprocess.run([args.convert, png, "-strip", "-define", "png:compression-level=9",
+                            small], check=True)
+            os.replace(small, args.out)
 
 
 if __name__ == "__main__":
