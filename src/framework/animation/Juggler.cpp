@@ -22,6 +22,14 @@ Juggler::Id Juggler::add(DelayedCall call) {
   return add(std::make_unique<DelayedCall>(std::move(call)));
 }
 
+Juggler::Id Juggler::add(FrameCall call) {
+  return add(std::make_unique<FrameCall>(std::move(call)));
+}
+
+Juggler::Id Juggler::addFrameCall(std::function<bool(double dtMs)> fn, const void* target) {
+  return add(FrameCall(std::move(fn)).setTarget(target));
+}
+
 Juggler::Id Juggler::delayCall(std::function<void()> fn, double delaySec, const void* target) {
   return add(DelayedCall(std::move(fn), delaySec).setTarget(target));
 }

@@ -19,6 +19,7 @@
 
 #include "framework/animation/Animatable.h"
 #include "framework/animation/DelayedCall.h"
+#include "framework/animation/FrameCall.h"
 #include "framework/animation/Tween.h"
 
 namespace fw {
@@ -35,6 +36,7 @@ class Juggler {
   Id add(std::unique_ptr<Animatable> animatable);
   Id add(Tween tween);
   Id add(DelayedCall call);
+  Id add(FrameCall call);
 
   Id delayCall(std::function<void()> fn, double delaySec, const void* target = nullptr);
   Id delayCall(std::function<void()> fn, std::chrono::milliseconds delay,
@@ -42,6 +44,9 @@ class Juggler {
   // Calls fn every intervalSec; repeatCount calls after the first (-1: until removed).
   Id repeatCall(std::function<void()> fn, double intervalSec, int repeatCount = -1,
                 const void* target = nullptr);
+
+  // Calls fn(dtMs) every frame until it returns false.
+  Id addFrameCall(std::function<bool(double dtMs)> fn, const void* target = nullptr);
 
   // Cancelling never calls a completion. Safe with unknown or finished ids.
   bool remove(Id id);
