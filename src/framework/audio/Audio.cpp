@@ -1,0 +1,241 @@
+#include "framework/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "framework/audio/SoundProbe.h"
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
+
+namespace fw {
+namespace {
+
+std::atomic<bool> mixerTaken{false};
+constexpr int kMaxMixerChannels = 256;
+// An ended sound's mixer channel may still hold its last buffer; it is cut off only this much
+// later, so a sound is never clipped when the loop's clock runs ahead of the device.
+constexpr int kTailGraceMs = 100;
+
+int toMixerVolume(float volume) {
+  return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+}
+
+}  // namespace
+
+std::shared_ptr<Audio> Audio::create(EventLoop& loop) {
+  return create(loop, Options{});
+}
+
+std::shared_ptr<Audio> Audio::create(EventLoop& loop, Options options) {
+  return std::shared_ptr<Audio>(new Audio(loop, options));
+}
+
+Audio::Audio(EventLoop& loop, Options options) : loop_(loop), options_(options) {
+  if (options_.useDevice) openMixer();
+  if (!mixerOpen_) Log::info("audio: no mixer; sounds play silently and still end on time");
+}
+
+Audio::~Audio() {
+  stopAll();
+  if (mixerOpen_) {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (ownsMixer_) mixerTaken = false;
+}
+
+void Audio::openMixer() {
+  if (mixerTaken.exchange(true)) {
+    Log::warn("audio: the mixer belongs to another Audio; this one plays silently");
+    return;
+  }
+  ownsMixer_ = true;
+  auto tryOpen = [&](const char* what) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Log::warn(str("audio: ", what, ": ", SDL_GetError()));
+      return false;
+    }
+    if (Mix_OpenAudio(options_.frequency, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                      options_.bufferFrames) != 0) {
+      Log::warn(str("audio: ", what, ": ", Mix_GetError()));
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    return true;
+  };
+  bool open = tryOpen("cannot open the audio device");
+  if (!open) {
+    // Mixing into the dummy driver keeps decoding, and so every sound's exact length, the same
+    // as on a machine with sound.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    open = tryOpen("cannot open the dummy audio driver either");
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (open) Log::info("audio: mixing silently into the dummy audio driver");
+  }
+  if (!open) {
+    ownsMixer_ = false;
+    mixerTaken = false;
+    return;
+  }
+  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  int frequency = 0;
+  Uint16 sampleFormat = 0;
+  int channels = 0;
+  Mix_QuerySpec(&frequency, &sampleFormat, &channels);
+  format_ = Sound::Format{frequency, sampleFormat, channels};
+  int mixerChannels = Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
+  mixerOwners_.assign(static_cast<size_t>(mixerChannels), nullptr);
+  mixerOpen_ = true;
+}
+
+std::shared_ptr<Sound> Audio::loadFile(const std::string& path) const {
+  std::string error;
+  auto bytes = files::readBytes(path, &error);
+  if (!bytes) {
+    Log::warn(str("audio: missing sound ", path, ": ", error));
+    return nullptr;
+  }
+  auto sound = loadBytes(*bytes, files::baseName(path));
+  if (!sound) Log::warn(str("audio: sound file ", path, " is unusable"));
+  return sound;
+}
+
+std::shared_ptr<Sound> Audio::loadBytes(const uint8_t* data, size_t size,
+                                        const std::string& name) const {
+  if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+    Log::warn(str("audio: sound ", name, " is empty or too large"));
+    return nullptr;
+  }
+  auto format = soundprobe::detect(data, size);
+  if (format == soundprobe::Format::Unknown) {
+    Log::warn(str("audio: sound ", name, " is not a WAV, OGG or MP3 file"));
+    return nullptr;
+  }
+  if (mixerOpen_) {
+    // We close the stream ourselves: SDL_mixer 2.6 forgets to on some early failures.
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
+    if (!chunk) {
+      Log::warn(str("audio: cannot decode ", soundprobe::toString(format), " sound ", name, ": ",
+                    Mix_GetError()));
+      return nullptr;
+    }
+    return std::make_shared<Sound>(name, chunk, format_);
+  }
+  std::string error;
+  auto length = soundprobe::lengthMs(data, size, &error);
+  if (!length) {
+    Log::warn(
+        str("audio: cannot read ", soundprobe::toString(format), " sound ", name, ": ", error));
+    return nullptr;
+  }
+  return std::make_shared<Sound>(name, *length);
+}
+
+std::shared_ptr<SoundChannel> Audio::play(std::shared_ptr<const Sound> sound, int64_t offsetMs,
+                                          int loops, float volume) {
+  if (!sound) return nullptr;
+  offsetMs = std::clamp<int64_t>(offsetMs, 0, sound->lengthMs());
+  if (loops < 0) loops = -1;
+  auto channel = std::shared_ptr<SoundChannel>(
+      new SoundChannel(weak_from_this(), std::move(sound), offsetMs, loops, volume));
+  channel->playing_ = true;
+  playing_.insert(channel);
+  int64_t remainingMs = channel->sound().lengthMs() - offsetMs;
+  if (remainingMs > 0) startMixing(*channel);
+  if (loops >= 0) {
+    int64_t durationMs = remainingMs * (int64_t{loops} + 1);
+    channel->endsAt_ = loop_.now() + durationMs;
+    std::weak_ptr<SoundChannel> weak = channel;
+    channel->endTimer_ = loop_.setTimeout(durationMs, [weak] {
+      if (auto playing = weak.lock()) playing->finish();
+    });
+  }
+  return channel;
+}
+
+bool Audio::startMixing(SoundChannel& channel) {
+  const Sound& sound = channel.sound();
+  if (!mixerOpen_ || !sound.isDecoded() || !(sound.format() == format_)) return false;
+  Mix_Chunk* chunk = sound.chunk();
+  if (channel.offsetMs_ > 0) {
+    int64_t skip = channel.offsetMs_ * format_.frequency / 1000 * format_.frameBytes();
+    if (skip >= chunk->alen) return false;
+    // A view into the same samples: the offset costs no copy.
+    channel.tail_ = Mix_QuickLoad_RAW(chunk->abuf + skip, static_cast<Uint32>(chunk->alen - skip));
+    if (!channel.tail_) return false;
+    chunk = channel.tail_;
+  }
+  int index = freeMixerChannel();
+  if (index < 0) {
+    Log::warn(str("audio: all ", mixerOwners_.size(), " mixer channels busy; ", sound.name(),
+                  " plays silently"));
+    return false;
+  }
+  Mix_Volume(index, toMixerVolume(channel.volume_));
+  if (Mix_PlayChannel(index, chunk, channel.loops_) < 0) {
+    Log::warn(str("audio: cannot play ", sound.name(), ": ", Mix_GetError()));
+    return false;
+  }
+  channel.mixerChannel_ = index;
+  mixerOwners_[static_cast<size_t>(index)] = &channel;
+  return true;
+}
+
+int Audio::freeMixerChannel() {
+  // A channel that ended in the mixer may still be ours on paper until our timer fires; the
+  // owner check in release() keeps us from stopping whoever plays on it next.
+  size_t from = 0;
+  for (;;) {
+    for (size_t i = from; i < mixerOwners_.size(); ++i) {
+      if (!Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+    }
+    if (mixerOwners_.size() >= static_cast<size_t>(kMaxMixerChannels)) return -1;
+    from = mixerOwners_.size();
+    int more = Mix_AllocateChannels(
+        static_cast<int>(std::min<size_t>(kMaxMixerChannels, mixerOwners_.size() * 2)));
+    if (static_cast<size_t>(more) <= from) return -1;
+    mixerOwners_.resize(static_cast<size_t>(more), nullptr);
+  }
+}
+
+void Audio::applyVolume(const SoundChannel& channel) {
+  int index = channel.mixerChannel_;
+  if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
+    Mix_Volume(index, toMixerVolume(channel.volume_));
+  }
+}
+
+void Audio::release(SoundChannel& channel, bool halt) {
+  auto keep = channel.shared_from_this();
+  if (channel.endTimer_) loop_.cancel(channel.endTimer_);
+  channel.endTimer_ = 0;
+  int index = channel.mixerChannel_;
+  if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
+    if (halt) {
+      Mix_HaltChannel(index);
+    } else {
+      Mix_ExpireChannel(index, kTailGraceMs);
+    }
+    mixerOwners_[static_cast<size_t>(index)] = nullptr;
+  }
+  channel.mixerChannel_ = -1;
+  playing_.erase(keep);
+}
+
+void Audio::stopAll() {
+  std::vector<std::shared_ptr<SoundChannel>> all(playing_.begin(), playing_.end());
+  for (auto& channel : all) {
+    channel->playing_ = false;
+    release(*channel, true);  // directly: while we are being destroyed channels cannot reach us
+  }
+}
+
+}  // namespace fw

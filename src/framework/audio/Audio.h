@@ -1,0 +1,75 @@
+#pragma once
+// The sound system: opens the mixer (SDL2_mixer), loads sounds and plays them on channels. When
+// no audio device can be opened it falls back to SDL's dummy driver, and when even that fails it
+// runs without a mixer: sounds are then known by their length only, play silently and still end
+// on time. SDL_mixer is one per process, so only one Audio at a time holds it; a second one runs
+// silently. The loop must outlive the Audio. UI thread only, except the load functions.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/audio/Sound.h"
+#include "framework/audio/SoundChannel.h"
+#include "framework/core/EventLoop.h"
+
+namespace fw {
+
+class Audio : public std::enable_shared_from_this<Audio> {
+ public:
+  struct Options {
+    bool useDevice = true;  // false: never open the mixer (silent from the start)
+    int frequency = 44100;
+    int bufferFrames = 1024;  // mixer latency: ~23 ms at 44.1 kHz
+    int channels = 16;        // mixer channels at start; more are added when all are busy
+  };
+
+  static std::shared_ptr<Audio> create(EventLoop& loop);
+  static std::shared_ptr<Audio> create(EventLoop& loop, Options options);
+  ~Audio();
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // False when sounds are only timed, never mixed.
+  bool hasMixer() const { return mixerOpen_; }
+
+  // A missing, unreadable or corrupt sound gives null and a log line. The name is the asset name
+  // (file name without extension). Safe on a worker thread while this Audio lives.
+  std::shared_ptr<Sound> loadFile(const std::string& path) const;
+  std::shared_ptr<Sound> loadBytes(const uint8_t* data, size_t size, const std::string& name) const;
+  std::shared_ptr<Sound> loadBytes(const std::vector<uint8_t>& bytes,
+                                   const std::string& name) const {
+    return loadBytes(bytes.data(), bytes.size(), name);
+  }
+
+  // Plays from offsetMs, repeated `loops` more times (0: once, -1: forever; every repetition
+  // starts again at the offset), at volume 0..1. Null only for a null sound.
+  std::shared_ptr<SoundChannel> play(std::shared_ptr<const Sound> sound, int64_t offsetMs = 0,
+                                     int loops = 0, float volume = 1);
+  // Stops every playing sound; none reports its end. Destroying the Audio does the same.
+  void stopAll();
+  size_t playingCount() const { return playing_.size(); }
+
+ private:
+  friend class SoundChannel;
+  Audio(EventLoop& loop, Options options);
+  void openMixer();
+  bool startMixing(SoundChannel& channel);
+  int freeMixerChannel();
+  void applyVolume(const SoundChannel& channel);
+  // Forgets a channel that stopped (halt: cut it off now) or ended (let the mixer finish its
+  // last buffer).
+  void release(SoundChannel& channel, bool halt);
+
+  EventLoop& loop_;
+  Options options_;
+  bool mixerOpen_ = false;
+  bool ownsMixer_ = false;                  // this Audio holds the process's one mixer
+  Sound::Format format_;                    // the mixer's output format
+  std::vector<SoundChannel*> mixerOwners_;  // which playback each mixer channel belongs to
+  std::unordered_set<std::shared_ptr<SoundChannel>> playing_;
+};
+
+}  // namespace fw
