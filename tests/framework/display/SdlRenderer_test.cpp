@@ -1,0 +1,203 @@
+// Headless rendering of small scenes through the real SDL software renderer, checked at pixels.
+#include "framework/display/SdlRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "framework/display/BlurFilter.h"
+#include "framework/display/ColorFilter.h"
+#include "framework/display/FontLibrary.h"
+#include "framework/display/Image.h"
+#include "framework/display/Quad.h"
+#include "framework/display/Stage.h"
+#include "framework/display/TextField.h"
+
+namespace fw {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A stage drawing into an offscreen surface, one unit per pixel.
+class HeadlessScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 320, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface_, nullptr);
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(sdl_, nullptr);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_);
+    renderer_->setPresents(false);
+    stage_ = Stage::create(nullptr, 320, 480, StageFit::Pixels);
+    stage_->setRenderer(renderer_.get());
+  }
+  void TearDown() override {
+    stage_.reset();
+    renderer_.reset();
+    SDL_DestroyRenderer(sdl_);
+    SDL_FreeSurface(surface_);
+  }
+  Rgb pixel(int x, int y) {
+    stage_->draw();
+    auto* row = static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    uint32_t p = reinterpret_cast<uint32_t*>(row)[x];
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+            static_cast<int>(p & 255)};
+  }
+  void save(const char* name) {
+    stage_->draw();
+    IMG_SavePNG(surface_, name);
+  }
+
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<SdlRenderer> renderer_;
+  std::shared_ptr<Stage> stage_;
+};
+
+::testing::AssertionResult near(Rgb a, int r, int g, int b) {
+  if (std::abs(a.r - r) <= 3 && std::abs(a.g - g) <= 3 && std::abs(a.b - b) <= 3) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel " << a.r << "," << a.g << "," << a.b
+                                       << " is not near " << r << "," << g << "," << b;
+}
+
+// 30 x 30: red 10 px corners, green edges, blue middle.
+std::shared_ptr<Texture> bubbleTexture() {
+  std::vector<uint32_t> px(30 * 30);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      bool edgeX = x < 10 || x >= 20, edgeY = y < 10 || y >= 20;
+      px[y * 30 + x] = edgeX && edgeY ? 0xFFFF0000 : (edgeX || edgeY ? 0xFF00FF00 : 0xFF0000FF);
+    }
+  }
+  return Texture::fromPixels(30, 30, px.data());
+}
+
+TEST_F(HeadlessScene, AlphaMultipliesDownTheTreeAndTintColoursPictures) {
+  auto outer = stage_->addChild(std::make_shared<Sprite>());
+  outer->setAlpha(0.5f);
+  auto inner = outer->addChild(std::make_shared<Sprite>());
+  inner->setAlpha(0.5f);
+  inner->addChild(std::make_shared<Quad>(40, 40, 0xFFFFFF));
+  auto half = outer->addChild(std::make_shared<Quad>(40, 40, 0xFFFFFF));
+  half->setX(50);
+
+  auto tinted = stage_->addChild(std::make_shared<Image>(Texture::fromColor(8, 8, 0xFFFFFFFF)));
+  tinted->setPosition(100, 0);
+  tinted->setSize(40, 40);
+  tinted->setColor(0xFF8000);
+
+  EXPECT_TRUE(near(pixel(20, 20), 64, 64, 64));     // 0.5 * 0.5
+  EXPECT_TRUE(near(pixel(70, 20), 128, 128, 128));  // 0.5
+  EXPECT_TRUE(near(pixel(120, 20), 255, 128, 0));
+}
+
+TEST_F(HeadlessScene, ClipRectCutsOffChildrenAndNestedClipsIntersect) {
+  auto clip = stage_->addChild(std::make_shared<Sprite>());
+  clip->setPosition(100, 100);
+  clip->setClipRect(Rect{0, 0, 50, 50});
+  auto quad = clip->addChild(std::make_shared<Quad>(100, 100, 0x00FF00));
+  quad->setPosition(-20, -20);
+  auto nested = clip->addChild(std::make_shared<Sprite>());
+  nested->setClipRect(Rect{40, 40, 100, 100});
+  nested->addChild(std::make_shared<Quad>(100, 100, 0xFF0000));
+
+  EXPECT_TRUE(near(pixel(110, 110), 0, 255, 0));
+  EXPECT_TRUE(near(pixel(145, 145), 255, 0, 0));  // inside both clips
+  EXPECT_TRUE(near(pixel(155, 120), 0, 0, 0));    // right of the outer clip
+  EXPECT_TRUE(near(pixel(120, 155), 0, 0, 0));    // below it
+}
+
+TEST_F(HeadlessScene, NineSliceKeepsCornersAndStretchesTheRest) {
+  auto bubble = stage_->addChild(std::make_shared<Image>(bubbleTexture()));
+  bubble->setScale9Corner(10);
+  bubble->setPosition(10, 200);
+  bubble->setSize(200, 100);
+
+  EXPECT_TRUE(near(pixel(15, 205), 255, 0, 0));   // top left corner
+  EXPECT_TRUE(near(pixel(205, 295), 255, 0, 0));  // bottom right corner
+  EXPECT_TRUE(near(pixel(40, 205), 0, 255, 0));   // top edge: a plain stretch would be red
+  EXPECT_TRUE(near(pixel(15, 250), 0, 255, 0));   // left edge
+  EXPECT_TRUE(near(pixel(110, 250), 0, 0, 255));  // middle
+  EXPECT_TRUE(near(pixel(180, 250), 0, 0, 255));
+}
+
+TEST_F(HeadlessScene, RemovedOrHiddenObjectsStopRendering) {
+  auto quad = stage_->addChild(std::make_shared<Quad>(50, 50, 0xFFFFFF));
+  EXPECT_TRUE(near(pixel(25, 25), 255, 255, 255));
+  quad->setVisible(false);
+  EXPECT_TRUE(near(pixel(25, 25), 0, 0, 0));
+  quad->setVisible(true);
+  quad->removeFromParent();
+  EXPECT_TRUE(near(pixel(25, 25), 0, 0, 0));
+}
+
+TEST_F(HeadlessScene, BrightnessShiftsQuadsAndPicturesTowardsBlackOrWhite) {
+  struct Case {
+    float brightness;
+    int expected;  // of a 0x808080 grey
+  } cases[] = {{-1, 0}, {-0.5f, 64}, {0, 128}, {0.5f, 192}, {1, 255}};
+  auto quad = stage_->addChild(std::make_shared<Quad>(40, 40, 0x808080));
+  auto picture = stage_->addChild(std::make_shared<Image>(Texture::fromColor(4, 4, 0xFF808080)));
+  picture->setPosition(50, 0);
+  picture->setSize(40, 40);
+  auto quadFilter = std::make_shared<ColorFilter>();
+  auto pictureFilter = std::make_shared<ColorFilter>();
+  quad->setColorFilter(quadFilter);
+  picture->setColorFilter(pictureFilter);
+  for (const Case& c : cases) {
+    quadFilter->setBrightness(c.brightness);
+    pictureFilter->setBrightness(c.brightness);
+    EXPECT_TRUE(near(pixel(20, 20), c.expected, c.expected, c.expected)) << c.brightness;
+    EXPECT_TRUE(near(pixel(70, 20), c.expected, c.expected, c.expected)) << c.brightness;
+  }
+}
+
+TEST_F(HeadlessScene, BlurSoftensEdgesAndEasesBackToSharp) {
+  std::vector<uint32_t> px(40 * 40);
+  for (int i = 0; i < 40 * 40; ++i) px[i] = (i % 40) < 20 ? 0xFF000000 : 0xFFFFFFFF;
+  auto picture = stage_->addChild(std::make_shared<Image>(Texture::fromPixels(40, 40, px.data())));
+  auto blur = std::make_shared<BlurFilter>(4);
+  picture->setBlurFilter(blur);
+  Rgb nearEdge = pixel(18, 20);
+  EXPECT_GT(nearEdge.r, 40);
+  EXPECT_LT(nearEdge.r, 215);
+  blur->setStrength(0);
+  EXPECT_TRUE(near(pixel(18, 20), 0, 0, 0));
+  EXPECT_TRUE(near(pixel(21, 20), 255, 255, 255));
+}
+
+TEST_F(HeadlessScene, DemoSceneScreenshot) {
+  // Not a check of pixels: writes the scene for a person to look at.
+  FontLibrary::instance().add("Lato-Light",
+                              Font::fromFile("/usr/share/fonts/truetype/lato/Lato-Light.ttf"));
+  stage_->setColor(0x203040);
+  auto bubble = stage_->addChild(std::make_shared<Image>(bubbleTexture()));
+  bubble->setScale9Corner(10);
+  bubble->setPosition(10, 10);
+  bubble->setSize(300, 120);
+  bubble->setColor(0xFFFFFF);
+  auto text = stage_->addChild(std::make_shared<TextField>(
+      280, 0, "Grüße aus Köln! Das Straßenfest beginnt um acht. \xff Ende.", "Lato-Light", 24,
+      0xFFFFFF));
+  text->setWordWrap(true);
+  text->setLetterSpacing(-1);
+  text->setPosition(20, 20);
+  auto rotated = stage_->addChild(std::make_shared<Quad>(60, 60, 0xFFCC00));
+  rotated->setPivot(30, 30);
+  rotated->setPosition(160, 250);
+  rotated->setRotation(0.5f);
+  save("display_demo.png");
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace fw
