@@ -1,6 +1,7 @@
 #include "framework/display/TextureAtlas.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <pugixml.hpp>
 
@@ -13,8 +14,12 @@ namespace {
 bool readNumber(const pugi::xml_node& node, const char* name, float& out) {
   pugi::xml_attribute attr = node.attribute(name);
   if (!attr) return false;
-  out = attr.as_float(NAN);
-  return std::isfinite(out);
+  // Strictly a number: "zero" or "12px" is an error, not 0 or 12.
+  const char* text = attr.value();
+  char* end = nullptr;
+  out = std::strtof(text, &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  return end != text && end && *end == '\0' && std::isfinite(out);
 }
 
 std::string dirName(const std::string& path) {
