@@ -127,6 +127,15 @@ void StoryLoader::loadSource(const std::string& path, const std::string& content
     diag_.error(pos(root), "a story file is a mapping of sections (chapter, nodes, texts, ...)");
     return;
   }
+  try {
+    readSections(root);
+  } catch (const YAML::Exception& e) {
+    // The reading checks every node's kind before using it; this is the last line of defence.
+    diag_.error({path, e.mark.line + 1, e.mark.column + 1}, "cannot read: " + e.msg);
+  }
+}
+
+void StoryLoader::readSections(const YAML::Node& root) {
   if (!checkKeys(root,
                  {"chapter", "nodes", "texts", "variables", "achievements", "rewards", "chat_types",
                   "ads"},
@@ -176,6 +185,13 @@ std::optional<int64_t> StoryLoader::integer(const YAML::Node& value, const std::
   }
   diag_.error(pos(value), what + " takes a whole number");
   return std::nullopt;
+}
+
+bool StoryLoader::flag(const YAML::Node& value, const std::string& what) {
+  const Json scalar = value.IsScalar() ? scalarValue(value) : Json();
+  if (scalar == true || scalar == 1) return true;
+  if (scalar != false && scalar != 0) diag_.error(pos(value), what + " takes true or false");
+  return false;
 }
 
 std::optional<int64_t> StoryLoader::optionalId(const YAML::Node& map) {
@@ -252,8 +268,7 @@ void StoryLoader::readNode(const YAML::Node& map, int64_t chapter) {
     }
     if (key == "label" || key == "id" || key == "type") continue;
     if (key == "entry") {
-      const Json flag = scalarValue(it->second);
-      node.entry = flag == true || flag == 1;
+      node.entry = flag(it->second, "`entry`");
       continue;
     }
     readField(node, key, it->first, it->second);
@@ -593,10 +608,8 @@ void StoryLoader::readChatTypes(const YAML::Node& list) {
       type.atlas = text(item["atlas"], "`atlas`");
     else
       diag_.error(type.pos, "chat type `" + type.label + "` needs an `atlas`");
-    type.active = item["active"] && scalarValue(item["active"]) == true;
-    type.active = type.active || (item["active"] && scalarValue(item["active"]) == 1);
-    type.defaultType = item["default_type"] && (scalarValue(item["default_type"]) == true ||
-                                                scalarValue(item["default_type"]) == 1);
+    type.active = item["active"] && flag(item["active"], "`active`");
+    type.defaultType = item["default_type"] && flag(item["default_type"], "`default_type`");
     if (item["colors"])
       readColors(type, item["colors"]);
     else

@@ -23,6 +23,7 @@ class StoryLoader {
   void loadSource(const std::string& path, const std::string& content, Story& story);
 
  private:
+  void readSections(const YAML::Node& root);
   SourcePos pos(const YAML::Node& node) const;
   bool checkKeys(const YAML::Node& map, const std::vector<std::string>& allowed,
                  const std::string& what);
@@ -48,6 +49,7 @@ class StoryLoader {
 
   std::optional<int64_t> integer(const YAML::Node& value, const std::string& what);
   std::optional<int64_t> optionalId(const YAML::Node& map);
+  bool flag(const YAML::Node& value, const std::string& what);
   std::string text(const YAML::Node& value, const std::string& what);
   std::string label(const YAML::Node& map, const std::string& key, const std::string& what);
 

@@ -1,6 +1,7 @@
 // vedra-story: checks the YAML story sources and compiles them into the shipped database.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <regex>
 
 #include "StoryCompiler.h"
 
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
       return StoryCompiler::EXIT_USAGE;
     }
     options.key = *key;
+  }
+
+  static const std::regex stampForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  if (!options.stamp.empty() && !std::regex_match(options.stamp, stampForm)) {
+    std::cerr << "--stamp takes \"YYYY-MM-DD HH:MM:SS\"\n";
+    return StoryCompiler::EXIT_USAGE;
   }
 
   Diagnostics diagnostics;
