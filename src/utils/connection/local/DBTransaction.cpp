@@ -1,0 +1,65 @@
+#include "utils/connection/local/DBTransaction.h"
+
+#include "framework/core/Log.h"
+
+namespace vedra {
+namespace {
+
+bool isEmptyText(const std::string& sql) {
+  return sql.find_first_not_of(" \t\r\n;") == std::string::npos;
+}
+
+}  // namespace
+
+DBTransaction::DBTransaction(std::vector<DBSql> stmts, DBAuthorizer authorizer)
+    : stmts_(std::move(stmts)), authorizer_(std::move(authorizer)) {
+  fw::Log::debug("Transaction DBTransaction");
+}
+
+DBResult DBTransaction::fail(DBEngine& engine, const std::string& error) {
+  engine.guardStatements(false);
+  fw::Log::warn("Transaction Error: " + error);
+  DBResult result;
+  result.ok = false;
+  result.error = error;
+  std::string rollbackError;
+  // Some failures (a full disk) make the engine roll back on its own.
+  if (!engine.inTransaction() || engine.execPlain("ROLLBACK", &rollbackError)) {
+    fw::Log::debug("Rollback successful");
+  } else {
+    fw::Log::error("Rollback failed: " + rollbackError);
+  }
+  return result;
+}
+
+DBResult DBTransaction::run(DBEngine& engine) {
+  std::string error;
+  // Immediate: the write lock is taken at the begin, so no statement of the list can fail later
+  // for want of it.
+  if (!engine.execPlain("BEGIN IMMEDIATE", &error)) {
+    fw::Log::warn("Transaction Error: " + error);
+    DBResult result;
+    result.ok = false;
+    result.error = error;
+    return result;
+  }
+  fw::Log::debug("Transaction beginn");
+  engine.guardStatements(true, authorizer_ ? &authorizer_ : nullptr);
+  for (const DBSql& stmt : stmts_) {
+    if (isEmptyText(stmt.sql)) {
+      fw::Log::debug("Empty SQL QUERY - Skip");
+      continue;
+    }
+    fw::Log::debug(stmt.sql);
+    // Not cached: the statements were prepared under this transaction's rule.
+    DBResult step = engine.run(stmt.sql, stmt.params, false, false);
+    if (!step.ok) return fail(engine, step.error);
+    if (step.statements == 0) fw::Log::debug("Empty SQL QUERY - Skip");
+  }
+  engine.guardStatements(false);
+  if (!engine.execPlain("COMMIT", &error)) return fail(engine, error);
+  fw::Log::debug("Transaction successful");
+  return DBResult{};
+}
+
+}  // namespace vedra

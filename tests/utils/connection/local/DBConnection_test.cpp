@@ -1,0 +1,312 @@
+#include "utils/connection/local/DBConnection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/utils/connection/local/TestDatabase.h"
+
+namespace vedra {
+namespace {
+
+using testdb::Connection;
+using testdb::LogRecorder;
+using testdb::RawDb;
+
+std::string idText(const std::optional<int64_t>& id) {
+  return id ? std::to_string(*id) : "none";
+}
+
+TEST(DBConnection, RunsEntriesInOrderWithEachCallbackBeforeTheNextEntry) {
+  LogRecorder log;
+  Connection c;
+  c.ship();
+  c.start();  // work queued before the open has ended waits for it
+  std::vector<std::string> seen;
+  c.db->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+             [&](std::optional<int64_t>) { seen.push_back("create"); });
+  c.db->exec("INSERT INTO t (v) VALUES (?)", DBParams::array({"a"}),
+             [&](std::optional<int64_t> id) {
+               seen.push_back("insert " + idText(id));
+               EXPECT_TRUE(c.db->busy());
+               // Queued from a callback: runs after everything that was already waiting.
+               c.db->query("SELECT count(*) AS n FROM t", [&](std::optional<DBRows> rows) {
+                 seen.push_back("inner " + rows->at(0)["n"].dump());
+               });
+             });
+  c.db->query("SELECT v FROM t", [&](std::optional<DBRows> rows) {
+    seen.push_back("read " + rows->at(0)["v"].get<std::string>());
+  });
+  c.db->query("SELECT v FROM t WHERE v = 'x'", [&](std::optional<DBRows> rows) {
+    seen.push_back(rows ? "rows " + std::to_string(rows->size()) : "none");
+  });
+  c.db->query("SELECT nope FROM t",
+              [&](std::optional<DBRows> rows) { seen.push_back(rows ? "rows" : "query failed"); });
+  c.db->exec("INSERT INTO missing VALUES (1)",
+             [&](std::optional<int64_t> id) { seen.push_back("exec " + idText(id)); });
+  c.db->query(
+      "SELECT quiet FROM t", [&](std::optional<DBRows>) { seen.push_back("quiet"); }, false);
+  c.db->exec("INSERT INTO t (v) VALUES (?)", DBParams::array({"b"}),
+             [&](std::optional<int64_t> id) { seen.push_back("insert " + idText(id)); });
+  ASSERT_TRUE(c.drain());
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"create", "insert 1", "read a", "rows 0", "query failed",
+                                      "exec none", "quiet", "insert 2", "inner 2"}));
+  EXPECT_TRUE(log.has("SQL Error: no such column: nope (SELECT nope FROM t)"));
+  EXPECT_TRUE(log.has("SQL Error: no such table: missing (INSERT INTO missing VALUES (1))"));
+  EXPECT_FALSE(log.has("quiet"));  // log=false keeps the statement and its error out
+  EXPECT_TRUE(log.has("Database successfully connected"));
+  EXPECT_TRUE(log.has("DB location " + c.working()));
+}
+
+TEST(DBConnection, ACallbackThatThrowsIsReportedAndTheQueueGoesOn) {
+  LogRecorder log;
+  Connection c;
+  c.ship();
+  ASSERT_TRUE(c.open(0));
+  bool reached = false;
+  c.db->query("SELECT 1", [](std::optional<DBRows>) { throw std::runtime_error("boom"); });
+  c.db->exec("SELECT 1", [](std::optional<int64_t>) { throw 7; });
+  c.db->transaction({"SELECT 1"}, [] { throw std::logic_error("late"); });
+  c.db->query("SELECT 1 AS one", [&](std::optional<DBRows> rows) { reached = rows.has_value(); });
+  ASSERT_TRUE(c.drain());
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(log.has("A database callback failed: boom"));
+  EXPECT_TRUE(log.has("A database callback failed: late"));
+  EXPECT_EQ(log.count("A database callback failed"), 3u);
+}
+
+TEST(DBConnection, DroppingTheConnectionFromACallbackOrWithWorkPendingRunsNothingMore) {
+  Connection c;
+  c.ship();
+  ASSERT_TRUE(c.open(0));
+  int calls = 0;
+  c.db->query("SELECT 1", [&](std::optional<DBRows>) {
+    ++calls;
+    c.close();  // the connection goes away inside its own callback
+  });
+  for (int i = 0; i < 20; ++i) c.db->query("SELECT 1", [&](std::optional<DBRows>) { ++calls; });
+  c.db->transaction({"SELECT 1"}, [&] { ++calls; });
+  c.loop.runUntil([] { return false; }, 300);
+  EXPECT_EQ(calls, 1);
+
+  // Dropped while the engine works and while a transaction waits for its begin.
+  ASSERT_TRUE(c.open(50));
+  c.db->exec("CREATE TABLE IF NOT EXISTS t (v)");
+  c.db->transaction({"INSERT INTO t VALUES (1)"}, [&] { ++calls; });
+  for (int i = 0; i < 20; ++i) c.db->exec("INSERT INTO t VALUES (2)", [&](auto) { ++calls; });
+  c.loop.runUntil([&] { return c.db->busy(); });
+  c.close();
+  c.loop.runUntil([] { return false; }, 300);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(DBConnection, CopiesTheShippedFileOnceAndNeverReplacesTheWorkingCopy) {
+  LogRecorder log;
+  Connection c;
+  c.ship(4, 4, "INSERT INTO texts (id, identifier, language, text) VALUES (1, 'a', 'de', 'alt')");
+  ASSERT_TRUE(c.open());
+  EXPECT_EQ(c.opened->tables, 11);
+  c.db->exec("UPDATE settings SET node_sort = 42");
+  ASSERT_TRUE(c.drain());
+  c.close();
+
+  // An update of the app ships a different file; the player's progress stays.
+  std::filesystem::remove(c.shipped());
+  c.ship(4, 4, "INSERT INTO texts (id, identifier, language, text) VALUES (1, 'a', 'de', 'neu')");
+  ASSERT_TRUE(c.open());
+  EXPECT_EQ(c.rows("SELECT node_sort FROM settings")->at(0)["node_sort"], 42);
+  EXPECT_EQ(c.rows("SELECT text FROM texts WHERE id = 1")->at(0)["text"], "alt");
+  EXPECT_EQ(log.count("Copied the shipped database"), 1u);
+  c.close();
+
+  // An empty file (an interrupted first start) holds nothing to keep and gets the copy.
+  testdb::writeBytes(c.working(), "");
+  ASSERT_TRUE(c.open());
+  EXPECT_EQ(c.rows("SELECT text FROM texts WHERE id = 1")->at(0)["text"], "neu");
+  EXPECT_EQ(c.rows("PRAGMA journal_mode")->at(0)["journal_mode"], "wal");
+  EXPECT_EQ(c.rows("PRAGMA synchronous")->at(0)["synchronous"], 1);  // NORMAL
+  EXPECT_EQ(c.rows("PRAGMA auto_vacuum")->at(0)["auto_vacuum"], 0);
+}
+
+// A working copy the key cannot read fails to open with the reason; the file stays as it was
+// and work queued meanwhile fails through its callbacks.
+TEST(DBConnection, AForeignDamagedOrMissingFileFailsClearlyAndIsLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(Connection&)> make;  // writes the working copy (or not)
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"foreign file",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+         std::string junk;
+         for (int i = 0; i < 400; ++i) junk += "not a database ";
+         testdb::writeBytes(c.working(), junk);
+       },
+       "not a database of this game or was made with another key"},
+      {"another key",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+         testdb::makeDatabase(c.working(), 4, 4, "", "Other-Key-16byte");
+       },
+       "not a database of this game or was made with another key"},
+      {"unencrypted file",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+         sqlite3* raw = nullptr;
+         sqlite3_open(c.working().c_str(), &raw);
+         sqlite3_exec(raw, "CREATE TABLE settings (id)", nullptr, nullptr, nullptr);
+         sqlite3_close(raw);
+       },
+       "not a database of this game or was made with another key"},
+      {"file cut inside its first page",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+         testdb::makeDatabase(c.working());
+         testdb::writeBytes(c.working(), testdb::readBytes(c.working()).substr(0, 700));
+       },
+       "not a database of this game"},
+      {"file cut in half",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+         testdb::makeDatabase(
+             c.working(), 4, 4,
+             "INSERT INTO texts (text) SELECT hex(randomblob(300)) FROM nodes_parents"
+             " UNION ALL SELECT hex(randomblob(300)) FROM (WITH RECURSIVE c(x) AS "
+             "(SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300) SELECT x FROM c)");
+         const std::string bytes = testdb::readBytes(c.working());
+         testdb::writeBytes(c.working(), bytes.substr(0, bytes.size() / 2 + 100));
+       },
+       "is damaged"},
+      {"no working copy and no shipped file", [](Connection&) {}, "could not be copied"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LogRecorder log;
+    Connection c;
+    test.make(c);
+    const bool existed = std::filesystem::exists(c.working());
+    const std::string before = existed ? testdb::readBytes(c.working()) : "";
+    c.start();
+    std::vector<std::string> seen;
+    c.db->query("SELECT * FROM settings",
+                [&](std::optional<DBRows> rows) { seen.push_back(rows ? "rows" : "none"); });
+    c.db->exec("UPDATE settings SET sound = 0",
+               [&](std::optional<int64_t> id) { seen.push_back(id ? "id" : "none"); });
+    c.db->transaction(
+        {"SELECT 1"}, [&] { seen.push_back("commit"); },
+        [&](const std::string& message) { seen.push_back(message); });
+    ASSERT_TRUE(c.drain());
+    ASSERT_TRUE(c.opened.has_value());
+    EXPECT_FALSE(c.opened->ok);
+    EXPECT_NE(c.opened->message.find(test.reason), std::string::npos) << c.opened->message;
+    EXPECT_TRUE(log.has("Database connection failed: "));
+    EXPECT_EQ(seen, (std::vector<std::string>{"none", "none", "database is not open"}));
+    EXPECT_EQ(std::filesystem::exists(c.working()), existed);
+    if (existed) {
+      EXPECT_EQ(testdb::readBytes(c.working()), before);
+    }
+  }
+}
+
+TEST(DBConnection, AWorkingCopyWithoutTablesOpensAndSaysSo) {
+  LogRecorder log;
+  Connection c;
+  std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+  RawDb(c.working()).exec("PRAGMA user_version = 3");  // a keyed file with no table
+  c.start(100, "");
+  ASSERT_TRUE(c.drain());
+  ASSERT_TRUE(c.opened->ok);
+  EXPECT_EQ(c.opened->tables, 0);
+  EXPECT_TRUE(log.has("The database holds no tables"));
+  EXPECT_FALSE(c.rows("SELECT * FROM settings").has_value());
+}
+
+// Runs body in a child process with the rights of an ordinary user (the tests run as root, who
+// may write anywhere); the child's exit code is body's result.
+int asOrdinaryUser(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
+  Connection c;
+  c.ship();
+  ASSERT_TRUE(c.open());  // the first start made the working copy
+  c.db->exec("UPDATE settings SET node_sort = 5");
+  ASSERT_TRUE(c.drain());
+  c.close();
+  {
+    RawDb raw(c.working());  // back to a rollback journal, as an older release left files
+    raw.exec("PRAGMA journal_mode = DELETE");
+  }
+  const std::string folder = std::filesystem::path(c.working()).parent_path().string();
+  ::chmod(c.working().c_str(), 0644);
+  ::chmod(folder.c_str(), 0755);  // owned by root: read-only for the child's user
+  const std::string before = testdb::readBytes(c.working());
+
+  int code = asOrdinaryUser([&] {
+    LogRecorder log;
+    c.start();
+    if (!c.loop.runUntil([&] { return c.opened.has_value(); }) || !c.opened->ok) return 1;
+    auto rows = c.rows("SELECT node_sort FROM settings");
+    if (!rows || rows->at(0)["node_sort"] != 5) return 2;
+    std::optional<int64_t> written = 0;
+    bool done = false;
+    c.db->exec("UPDATE settings SET node_sort = 6", [&](std::optional<int64_t> id) {
+      written = id;
+      done = true;
+    });
+    c.loop.runUntil([&] { return done; });
+    if (written) return 3;
+    if (!log.has("SQL Error: attempt to write a readonly database")) return 4;
+    if (!log.has("read-only")) return 5;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testdb::readBytes(c.working()), before);
+
+  // A file in WAL mode cannot even be read without its side files: it fails with the reason.
+  RawDb(c.working()).exec("PRAGMA journal_mode = WAL");
+  const std::string walBefore = testdb::readBytes(c.working());
+  code = asOrdinaryUser([&] {
+    c.start();
+    c.loop.runUntil([&] { return c.opened.has_value(); });
+    return c.opened && !c.opened->ok &&
+                   c.opened->message.find("cannot be opened") != std::string::npos
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testdb::readBytes(c.working()), walBefore);
+
+  // No working copy yet, and the folder cannot take one: a clear failure, nothing created.
+  std::filesystem::remove(c.working());
+  code = asOrdinaryUser([&] {
+    c.start();
+    c.loop.runUntil([&] { return c.opened.has_value(); });
+    return c.opened && !c.opened->ok &&
+                   c.opened->message.find("could not be copied") != std::string::npos
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(std::filesystem::exists(c.working()));
+}
+
+}  // namespace
+}  // namespace vedra
