@@ -2,13 +2,23 @@
 
 #include <exception>
 
+#include <SDL.h>
+
 #include "framework/core/Log.h"
 
 namespace fw {
 
 WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  for (int i = 0; i < threads; ++i) {
+    SDL_Thread* thread = SDL_CreateThread(&WorkerPool::entry, "vedra-worker", this);
+    if (!thread) {
+      Log::error(str("worker thread cannot start: ", SDL_GetError()));
+      continue;
+    }
+    threads_.push_back(thread);
+  }
+  if (threads_.empty()) Log::error("no worker threads: jobs run on the calling thread");
 }
 
 WorkerPool::~WorkerPool() {
@@ -18,10 +28,14 @@ WorkerPool::~WorkerPool() {
     jobs_.clear();
   }
   cv_.notify_all();
-  for (auto& thread : threads_) thread.join();
+  for (SDL_Thread* thread : threads_) SDL_WaitThread(thread, nullptr);
 }
 
 void WorkerPool::run(std::function<void()> job) {
+  if (threads_.empty()) {  // slower, but every load still finishes
+    job();
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
@@ -33,6 +47,11 @@ void WorkerPool::run(std::function<void()> job) {
 size_t WorkerPool::pending() const {
   std::lock_guard lock(mutex_);
   return jobs_.size();
+}
+
+int WorkerPool::entry(void* self) {
+  static_cast<WorkerPool*>(self)->work();
+  return 0;
 }
 
 void WorkerPool::work() {

@@ -32,11 +32,37 @@ class SdlTextureHandle : public TextureSource::Handle {
   SDL_Texture* texture;
   uint64_t version = 0;
   SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  uint32_t modulation = 0xFFFFFFFF;  // colour and alpha mod last set, 0xAARRGGBB
 };
+
+bool isQuadIndices(const int* indices, int numIndices, int numVertices) {
+  if (numIndices != numVertices / 4 * 6 || numVertices % 4 != 0) return false;
+  for (int q = 0; q < numVertices / 4; ++q) {
+    const int* i = indices + q * 6;
+    int b = q * 4;
+    if (i[0] != b || i[1] != b + 1 || i[2] != b + 2 || i[3] != b + 1 || i[4] != b + 3 ||
+        i[5] != b + 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void setModulation(SDL_Texture* texture, SdlTextureHandle* handle, uint32_t argb) {
+  if (handle->modulation == argb) return;
+  SDL_SetTextureColorMod(texture, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255);
+  SDL_SetTextureAlphaMod(texture, argb >> 24);
+  handle->modulation = argb;
+}
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
+}
 
 SdlRenderer::~SdlRenderer() = default;
 
@@ -111,10 +137,52 @@ void SdlRenderer::drawTriangles(const TextureSource* source, BlendMode blend,
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
   }
+  if (software_ && isQuadIndices(indices, numIndices, numVertices)) {
+    // Quad by quad; the ones that are not upright and of one colour still go as triangles.
+    for (int q = 0; q < numVertices / 4; ++q) {
+      const Vertex* quad = vertices + q * 4;
+      if (drawUprightQuad(source, texture, sdlBlend(blend), quad)) continue;
+      static const int QUAD[6] = {0, 1, 2, 1, 3, 2};
+      if (source) setModulation(texture, static_cast<SdlTextureHandle*>(source->handle()), ~0u);
+      SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(quad), 4, QUAD, 6);
+    }
+    return;
+  }
+  if (source) setModulation(texture, static_cast<SdlTextureHandle*>(source->handle()), ~0u);
   if (SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices),
                          numVertices, indices, numIndices) != 0) {
     Log::error(str("renderer: drawing failed: ", SDL_GetError()));
   }
+}
+
+bool SdlRenderer::drawUprightQuad(const TextureSource* source, SDL_Texture* texture,
+                                  SDL_BlendMode blend, const Vertex* v) {
+  // Corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right, not mirrored.
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) return false;
+  if (v[1].x <= v[0].x || v[2].y <= v[0].y) return false;
+  for (int i = 1; i < 4; ++i) {
+    if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
+  }
+  SDL_FRect dst{v[0].x, v[0].y, v[1].x - v[0].x, v[2].y - v[0].y};
+  if (!texture) {
+    SDL_SetRenderDrawBlendMode(renderer_, blend);
+    SDL_SetRenderDrawColor(renderer_, v[0].r, v[0].g, v[0].b, v[0].a);
+    return SDL_RenderFillRectF(renderer_, &dst) == 0;
+  }
+  float w = static_cast<float>(source->width()), h = static_cast<float>(source->height());
+  float sx = v[0].u * w, sy = v[0].v * h, sw = (v[1].u - v[0].u) * w, sh = (v[2].v - v[0].v) * h;
+  SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
+               static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
+  // A copy reads whole source pixels; pieces between pixels keep the exact triangle path.
+  if (src.w <= 0 || src.h <= 0 || std::fabs(src.x - sx) > 0.01f || std::fabs(src.y - sy) > 0.01f ||
+      std::fabs(src.w - sw) > 0.01f || std::fabs(src.h - sh) > 0.01f) {
+    return false;
+  }
+  auto* handle = static_cast<SdlTextureHandle*>(source->handle());
+  setModulation(
+      texture, handle,
+      (uint32_t(v[0].a) << 24) | (uint32_t(v[0].r) << 16) | (uint32_t(v[0].g) << 8) | v[0].b);
+  return SDL_RenderCopyF(renderer_, texture, &src, &dst) == 0;
 }
 
 void SdlRenderer::endFrame() {

@@ -38,11 +38,16 @@ class SdlRenderer : public Renderer {
 
  private:
   SDL_Texture* textureFor(const TextureSource* source);
+  // Software renderers fill triangles pixel by pixel; upright quads of one colour go through
+  // SDL's rectangle copies instead, which are several times faster. False: not such a quad.
+  bool drawUprightQuad(const TextureSource* source, SDL_Texture* texture, SDL_BlendMode blend,
+                       const Vertex* quad);
 
   SDL_Renderer* renderer_;
   // Shared with the textures' handles: once this renderer is gone they must not free anything.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   bool presents_ = true;
+  bool software_ = false;
 };
 
 }  // namespace fw
