@@ -78,6 +78,7 @@ void DBConnection::submit(Job job) {
     std::lock_guard lock(jobsMutex_);
     if (stopping_) return;
     jobs_.push_back(std::move(job));
+    hasJobs_.store(true, std::memory_order_release);
   }
   jobsCv_.notify_one();
 }
@@ -85,12 +86,18 @@ void DBConnection::submit(Job job) {
 void DBConnection::workerLoop() {
   for (;;) {
     Job job;
+    // The next entry usually follows within microseconds (its predecessor's callback queued
+    // it); waiting that out awake saves the thread a sleep and a wake per entry.
+    for (int spin = 0; spin < 200 && !hasJobs_.load(std::memory_order_acquire); ++spin) {
+      std::this_thread::yield();
+    }
     {
       std::unique_lock lock(jobsMutex_);
       jobsCv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      hasJobs_.store(!jobs_.empty(), std::memory_order_release);
     }
     job(*engine_);
   }

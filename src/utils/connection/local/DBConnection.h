@@ -4,6 +4,7 @@
 // callback has run before the next entry starts: a read queued after a write sees the write.
 // The engine works on a database thread of its own; results come back as tasks on the
 // EventLoop. The public interface is used only on the UI thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -116,6 +117,7 @@ class DBConnection {
   std::mutex jobsMutex_;
   std::condition_variable jobsCv_;
   std::deque<Job> jobs_;
+  std::atomic<bool> hasJobs_{false};
   bool stopping_ = false;
   std::thread worker_;
 
