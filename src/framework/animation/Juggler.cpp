@@ -10,7 +10,10 @@ Juggler::Id Juggler::add(std::unique_ptr<Animatable> animatable) {
   if (!animatable) return 0;
   Id id = nextId_++;
   entries_.push_back(Entry{std::move(animatable), id, nowMs_});
-  if (!awake_ && !advancing_ && wake_) wake_();
+  if (!awake_ && !advancing_) {
+    if (timeSource_ && wokeAtMs_ < 0) wokeAtMs_ = timeSource_();
+    if (wake_) wake_();
+  }
   return id;
 }
 
@@ -110,7 +113,13 @@ void Juggler::compact() {
 
 bool Juggler::advanceTime(int64_t dtMs) {
   if (advancing_) return true;  // a callback advancing its own juggler: ignored
-  double dt = awake_ && dtMs > 0 ? static_cast<double>(dtMs) : 0.0;
+  double dt = dtMs > 0 ? static_cast<double>(dtMs) : 0.0;
+  if (!awake_) {
+    // Asleep, the frame's delta is mostly idle time: only what passed since the wake counts.
+    double sinceWake = wokeAtMs_ >= 0 && timeSource_ ? double(timeSource_() - wokeAtMs_) : 0.0;
+    dt = std::clamp(sinceWake, 0.0, dt);
+  }
+  wokeAtMs_ = -1;
   double end = nowMs_ + dt;
   advancing_ = true;
 

@@ -8,9 +8,10 @@
 // starts exactly there. Callbacks may add and remove anything, themselves included; a removed
 // animatable never runs again, not even later in the same advance.
 //
-// A juggler that had nothing to run does not count the time it slept: the first advance after it
-// wakes moves nothing. Hosts that stop frames while nothing animates (ours do) would otherwise
-// hand a fresh tween the whole idle gap at once. setWakeHandler() tells the host to start frames.
+// A juggler that had nothing to run does not count the time it slept: hosts that stop frames
+// while nothing animates (ours do) would otherwise hand a fresh tween the whole idle gap at once.
+// The first advance after it wakes counts only the time since the first thing was added (with a
+// time source) or nothing (without one). setWakeHandler() tells the host to start frames.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,8 @@ class Juggler {
 
   // Called when something is added to a juggler that is not running (so frames can start).
   void setWakeHandler(std::function<void()> fn) { wake_ = std::move(fn); }
+  // The host's monotonic clock in ms, to time the first advance after a wake exactly.
+  void setTimeSource(std::function<int64_t()> nowMs) { timeSource_ = std::move(nowMs); }
 
  private:
   struct Entry {
@@ -90,6 +93,8 @@ class Juggler {
   bool advancing_ = false;
   bool awake_ = false;  // the last advance found something to run
   std::function<void()> wake_;
+  std::function<int64_t()> timeSource_;
+  int64_t wokeAtMs_ = -1;  // host time of the first add while asleep, -1: none
 };
 
 }  // namespace fw

@@ -6,7 +6,7 @@
 namespace fw {
 namespace {
 
-constexpr int64_t kRestedFingerMs = 100;  // a finger held still this long before lifting: no fling
+constexpr int64_t kSpeedWindowMs = 100;  // the finger's last moments, for a fling's speed
 constexpr size_t kSpeedSamples = 6;
 constexpr float kMinOvershoot = 0.5f;  // units; less is not worth a bounce
 
@@ -87,12 +87,15 @@ bool ScrollPhysics::move(int64_t timeMs, float finger) {
 }
 
 float ScrollPhysics::measureSpeed(int64_t releaseMs) const {
-  if (samples_.size() < 2 || releaseMs - samples_.back().timeMs > kRestedFingerMs) return 0;
-  // The newest steps count most: a fling is what the finger did last.
+  // Only what the finger did in its last moments counts, the newest steps most; a finger that
+  // rested before it lifted has no speed.
   float sum = 0, weights = 0, weight = 1;
   for (size_t i = 1; i < samples_.size(); ++i) {
     int64_t dt = samples_[i].timeMs - samples_[i - 1].timeMs;
-    if (dt <= 0) continue;
+    if (dt <= 0 || releaseMs - samples_[i].timeMs > kSpeedWindowMs) continue;
+    if (releaseMs - samples_[i - 1].timeMs > kSpeedWindowMs) {
+      dt = std::max<int64_t>(1, dt);  // a step that began before the window still counts
+    }
     sum += weight * -(samples_[i].finger - samples_[i - 1].finger) / float(dt);
     weights += weight;
     weight += 0.33f;
