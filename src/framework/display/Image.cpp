@@ -70,6 +70,7 @@ void Image::setScale9Grid(std::optional<Rect> grid) {
 }
 
 void Image::setScale9Corner(float corner) {
+  if (!std::isfinite(corner)) return;
   if (!texture_) {
     setScale9Grid(Rect{corner, corner, 0, 0});
     return;

@@ -102,9 +102,20 @@ void Painter::addQuad(const TextureSource* texture, BlendMode blend, const Piece
   Rect visible = clip_ ? *clip_
                        : Rect{0, 0, static_cast<float>(renderer_.outputWidth()),
                               static_cast<float>(renderer_.outputHeight())};
+  if (!std::isfinite(minX + maxX + minY + maxY)) return;  // NaN or infinite sizes: nothing
   if (maxX <= visible.x || minX >= visible.right() || maxY <= visible.y ||
       minY >= visible.bottom()) {
     return;  // off screen or clipped away: long lists are mostly outside
+  }
+  constexpr float FAR = 1e7f;  // beyond this, SDL's float-to-int conversions overflow
+  if (minX < -FAR || maxX > FAR || minY < -FAR || maxY > FAR) {
+    bool upright = p[0].y == p[1].y && p[0].x == p[2].x;
+    if (texture || !upright) return;
+    // A plain upright rectangle can be cut to what is visible without changing a pixel.
+    for (Point& q : p) {
+      q.x = std::clamp(q.x, visible.x - 1, visible.right() + 1);
+      q.y = std::clamp(q.y, visible.y - 1, visible.bottom() + 1);
+    }
   }
 
   if (texture != batchTexture_ || blend != batchBlend_ || !batchClipSet_ ||

@@ -218,6 +218,10 @@ void Stage::handleTouch(int id, TouchPhase phase, Point p) {
     return;
   }
   if (phase == TouchPhase::Began) {
+    if (auto old = touches_.find(id); old != touches_.end()) {
+      // The end of the last one was lost (the window lost the mouse): close it first.
+      handleTouch(id, TouchPhase::Cancelled, old->second.last);
+    }
     auto hit = sharedOf(hitTestStage(p));
     touches_[id] = TouchState{hit, hit, p, p};
     touch.previousGlobal = p;

@@ -190,7 +190,8 @@ const TextField::Layout& TextField::layout() const {
     return out;
   }
   if (!(fontSize_ > 0) || text_.empty()) return out;
-  int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize_ * scale)));
+  float wanted = std::clamp(fontSize_ * scale, 1.0f, static_cast<float>(Font::MAX_PIXEL_SIZE));
+  int pixelSize = static_cast<int>(std::lround(wanted));
   out.atlas = out.font->atlas(pixelSize);
   if (!out.atlas) return out;
   float k = pixelSize / fontSize_;  // pixels per unit at this size

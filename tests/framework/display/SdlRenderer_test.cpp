@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -175,6 +176,31 @@ TEST_F(HeadlessScene, BlurSoftensEdgesAndEasesBackToSharp) {
   EXPECT_TRUE(near(pixel(21, 20), 255, 255, 255));
 }
 
+TEST_F(HeadlessScene, AbsurdSizesAndPositionsDrawNothingOrWhatIsVisible) {
+  const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0, -50};
+  FontLibrary::instance().add("Lato-Light",
+                              Font::fromFile("/usr/share/fonts/truetype/lato/Lato-Light.ttf"));
+  for (float v : values) {
+    auto quad = stage_->addChild(std::make_shared<Quad>(v, v, 0xFF0000));
+    auto moved = stage_->addChild(std::make_shared<Quad>(10, 10, 0xFF0000));
+    moved->setPosition(v, v);
+    moved->setScale(v);
+    auto image = stage_->addChild(std::make_shared<Image>(bubbleTexture()));
+    image->setScale9Corner(v);
+    image->setSize(v, 20);
+    auto text = stage_->addChild(std::make_shared<TextField>(v, v, "Hallo", "Lato-Light", v));
+    text->setLetterSpacing(v);
+    text->setWordWrap(true);
+    stage_->draw();
+    stage_->removeChildren();
+  }
+  // A huge plain rectangle still covers what is visible of it.
+  auto huge = stage_->addChild(std::make_shared<Quad>(1e30f, 1e30f, 0x00FF00));
+  huge->setPosition(-1e29f, 100);
+  EXPECT_TRUE(near(pixel(10, 10), 0, 0, 0));
+  EXPECT_TRUE(near(pixel(10, 200), 0, 255, 0));
+}
+
 TEST_F(HeadlessScene, DemoSceneScreenshot) {
   // Not a check of pixels: writes the scene for a person to look at.
   FontLibrary::instance().add("Lato-Light",
@@ -193,8 +219,31 @@ TEST_F(HeadlessScene, DemoSceneScreenshot) {
   text->setPosition(20, 20);
   auto rotated = stage_->addChild(std::make_shared<Quad>(60, 60, 0xFFCC00));
   rotated->setPivot(30, 30);
-  rotated->setPosition(160, 250);
+  rotated->setPosition(160, 180);
   rotated->setRotation(0.5f);
+  // A picture with detail, sharp, blurred and brightened side by side.
+  std::vector<uint32_t> px(90 * 90);
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 90; ++x) {
+      bool check = ((x / 10) + (y / 10)) % 2 == 0;
+      px[y * 90 + x] = check ? 0xFF2060C0 : 0xFFE0C040;
+    }
+  }
+  auto photo = Texture::fromPixels(90, 90, px.data());
+  for (int i = 0; i < 3; ++i) {
+    auto image = stage_->addChild(std::make_shared<Image>(photo));
+    image->setPosition(10 + i * 100.0f, 260);
+    if (i == 1) image->setBlurFilter(std::make_shared<BlurFilter>(3));
+    if (i == 2) image->setColorFilter(std::make_shared<ColorFilter>(0.4f));
+  }
+  auto tight = stage_->addChild(
+      std::make_shared<TextField>(0, 0, "Spacing -4 with Lato Light", "Lato-Light", 28, 0xFFFFFF));
+  tight->setLetterSpacing(-4);
+  tight->setPosition(10, 370);
+  auto centred =
+      stage_->addChild(std::make_shared<TextField>(300, 0, "centred", "Lato-Light", 20, 0xFFCC00));
+  centred->setAlign(TextAlign::Center);
+  centred->setPosition(10, 420);
   save("display_demo.png");
   SUCCEED();
 }

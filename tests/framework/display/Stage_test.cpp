@@ -127,6 +127,13 @@ TEST_F(StageTest, ATouchStaysWithItsTargetAndBubblesUntilCaptured) {
   EXPECT_FALSE(stage_->isTouchActive(1));
 
   stage_->handleTouch(2, TouchPhase::Moved, {10, 10});  // never began: nothing
+  stage_->handleTouch(3, TouchPhase::Began, {10, 10});
+  stage_->handleTouch(3, TouchPhase::Began, {20, 20});  // its end was lost: closed first
+  EXPECT_EQ(log.take(),
+            "button:began scroller:began button:cancelled scroller:cancelled "
+            "button:began scroller:began");
+  stage_->handleTouch(3, TouchPhase::Ended, {20, 20});
+  log.take();
   stage_->handleTouch(0, TouchPhase::Hover, {310, 10});
   EXPECT_EQ(log.take(), "other:hover");
 }

@@ -85,6 +85,13 @@ TEST_F(AtlasFiles, BrokenDescriptionsAndPicturesGiveNothingOrSkipTheBadEntries) 
   EXPECT_EQ(Texture::fromFile(path("absent.png")), nullptr);
   EXPECT_EQ(Texture::fromBytes(nullptr, 0, "nothing"), nullptr);
   EXPECT_NE(Texture::fromFile(path("sheet.png")), nullptr);
+  SDL_Surface* photo = SDL_CreateRGBSurfaceWithFormat(0, 24, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(photo, nullptr, 0xFF808080);
+  ASSERT_EQ(IMG_SaveJPG(photo, path("photo.jpg").c_str(), 80), 0);
+  SDL_FreeSurface(photo);
+  auto jpeg = Texture::fromFile(path("photo.jpg"));
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_FLOAT_EQ(jpeg->width(), 24);
   Image blank(nullptr);  // a missing picture shows nothing
   EXPECT_FLOAT_EQ(blank.width(), 0);
 }
