@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/LanguageModel.h"
 #include "tests/model/TestHost.h"
+#include "tools/story/DefaultKey.h"
 
 namespace vedra {
 namespace {
@@ -165,6 +167,31 @@ TEST_F(DBPatcherTest, APatchWhoseVersionWasNotStoredRunsAgain) {
   patch();
   EXPECT_EQ(value("SELECT count(*) FROM texts WHERE identifier = 'Unsere Apps (Ads)'"), 4);
   EXPECT_EQ(value("SELECT version FROM settings"), 4);
+}
+
+// The file the build ships: it opens with the built-in key, states the newest version, needs no
+// patch and serves the texts of the language chosen at the first start.
+TEST(DBPatcher, TheShippedDatabaseOpensAndNeedsNoPatch) {
+  const std::string shipped = std::string(VEDRA_TEST_ASSETS_DIR) + "/db/TorviaDB.db";
+  if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no shipped database built";
+  Connection c;
+  DBConnection::Options options{shipped, c.working(), DEFAULT_DB_PASS};
+  c.db =
+      std::make_unique<DBConnection>(c.loop, options, [&](const DBOpenResult& r) { c.opened = r; });
+  ASSERT_TRUE(c.drain());
+  ASSERT_TRUE(c.opened->ok) << c.opened->message;
+  TestHost host(c);
+  SettingsModel& settings = host.loadSettings();
+  settings.checkLanguage("ios", "en-GB");
+  int finished = 0;
+  DBPatcher patcher(host, seedAds(), [&] { ++finished; });
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(patcher.currentVersion(), DBPatcher::_newest_version);
+  LanguageModel texts(host);
+  ASSERT_TRUE(c.drain());
+  EXPECT_GT(texts.size(), 10u);
+  EXPECT_EQ(settings.getSetting("language"), "en");
+  EXPECT_EQ(c.rows("SELECT count(*) AS n FROM ads")->at(0)["n"], 2);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // transaction) run strictly one after another in the order they were queued, and each entry's
 // callback has run before the next entry starts: a read queued after a write sees the write.
 // The engine works on a database thread of its own; results come back as tasks on the
-// EventLoop. The public interface is used only on the UI thread.
+// EventLoop, which must outlive the connection. The public interface is used only on the UI
+// thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

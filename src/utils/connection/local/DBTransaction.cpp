@@ -45,6 +45,7 @@ DBResult DBTransaction::run(DBEngine& engine) {
   }
   fw::Log::debug("Transaction beginn");
   engine.guardStatements(true, authorizer_ ? &authorizer_ : nullptr);
+  if (stmts_.empty()) fw::Log::debug("Empty SQL QUERY - Skip");  // "no statement at all"
   for (const DBSql& stmt : stmts_) {
     if (isEmptyText(stmt.sql)) {
       fw::Log::debug("Empty SQL QUERY - Skip");

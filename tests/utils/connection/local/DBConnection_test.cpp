@@ -230,8 +230,8 @@ TEST(DBConnection, AWorkingCopyWithoutTablesOpensAndSaysSo) {
   EXPECT_FALSE(c.rows("SELECT * FROM settings").has_value());
 }
 
-// Runs body in a child process with the rights of an ordinary user (the tests run as root, who
-// may write anywhere); the child's exit code is body's result.
+// Runs body in a child process with the rights of an ordinary user (root may write anywhere, so
+// a root test run drops to "nobody"); the child's exit code is body's result.
 int asOrdinaryUser(const std::function<int()>& body) {
   pid_t child = fork();
   if (child == 0) {
@@ -254,9 +254,19 @@ TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
     RawDb raw(c.working());  // back to a rollback journal, as an older release left files
     raw.exec("PRAGMA journal_mode = DELETE");
   }
-  const std::string folder = std::filesystem::path(c.working()).parent_path().string();
-  ::chmod(c.working().c_str(), 0644);
-  ::chmod(folder.c_str(), 0755);  // owned by root: read-only for the child's user
+  // Everyone may pass the folders and read the files (the child may run as another user);
+  // locking takes the write rights on the working copy and its folder from everyone.
+  namespace fs = std::filesystem;
+  ::chmod(c.dir.path().c_str(), 0755);
+  for (const auto& entry : fs::recursive_directory_iterator(c.dir.path())) {
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  const std::string folder = fs::path(c.working()).parent_path().string();
+  auto lock = [&](bool locked) {
+    ::chmod(folder.c_str(), locked ? 0555 : 0755);
+    if (fs::exists(c.working())) ::chmod(c.working().c_str(), locked ? 0444 : 0644);
+  };
+  lock(true);
   const std::string before = testdb::readBytes(c.working());
 
   int code = asOrdinaryUser([&] {
@@ -281,7 +291,9 @@ TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
   EXPECT_EQ(testdb::readBytes(c.working()), before);
 
   // A file in WAL mode cannot even be read without its side files: it fails with the reason.
+  lock(false);
   RawDb(c.working()).exec("PRAGMA journal_mode = WAL");
+  lock(true);
   const std::string walBefore = testdb::readBytes(c.working());
   code = asOrdinaryUser([&] {
     c.start();
@@ -295,7 +307,9 @@ TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
   EXPECT_EQ(testdb::readBytes(c.working()), walBefore);
 
   // No working copy yet, and the folder cannot take one: a clear failure, nothing created.
+  lock(false);
   std::filesystem::remove(c.working());
+  lock(true);
   code = asOrdinaryUser([&] {
     c.start();
     c.loop.runUntil([&] { return c.opened.has_value(); });
@@ -306,6 +320,7 @@ TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(std::filesystem::exists(c.working()));
+  lock(false);
 }
 
 }  // namespace
