@@ -1,7 +1,8 @@
 #pragma once
 // A Gaussian blur over the pictures of a display object and everything below it. The strength is
-// the blur radius (standard deviation) in stage units; 0 draws sharp. A plain float property, so
-// a tween can ease it to 0: juggler.tween(&BlurFilter::setStrength ...).
+// the blur radius (standard deviation) in the filtered object's parent units; 0 draws sharp. A
+// plain float property (strength / setStrength), so a tween can ease it to 0; every change
+// redraws the stage.
 // Pictures (Image) are blurred; text and plain quads below a blurred object are drawn sharp.
 
 namespace fw {

@@ -28,7 +28,8 @@ enum class TouchPhase {
   Moved,      // moved while down
   Ended,      // lifted
   Hover,      // the mouse moved with no button down (no Began before it)
-  Cancelled,  // another object captured this touch; nothing more of it will arrive here
+  Cancelled,  // another object captured it, the app went to the background, or its end was
+              // lost; nothing more of this touch arrives here
 };
 
 struct Touch {
