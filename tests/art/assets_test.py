@@ -271,6 +271,17 @@ def names_in(assets, prefix):
     return out
 
 
+def identical_files(assets, where):
+    """Copies of one file under one name cannot be told apart, so they do not clash."""
+    if any(":" in w or w.endswith(".xml") for w in where):
+        return False
+    contents = set()
+    for w in where:
+        with open(assets.path(w), "rb") as f:
+            contents.add(f.read())
+    return len(contents) == 1
+
+
 def check_unique(assets):
     fail = Failures()
     chat_types = sorted(d for d in {os.path.dirname(f) for f in assets.files}
@@ -290,7 +301,7 @@ def check_unique(assets):
                 for key, where in names_in(assets, folder).items():
                     combined.setdefault(key, []).extend(where)
             for (name, _), where in sorted(combined.items()):
-                if len(where) > 1:
+                if len(where) > 1 and not identical_files(assets, where):
                     loaded = " + ".join(os.path.basename(f) for f in look + ([ct] if ct else []))
                     fail(f"`{name}` is loaded twice with {loaded}: {', '.join(sorted(set(where)))}")
     # The looks that replace each other must offer the same names.
@@ -574,9 +585,12 @@ def selftest(fixtures):
             "names.md", "| 8x8 | 3 |", "| 8x8 | 5 |")),
         ("names", "a plain list names something absent", lambda root: write(
             root, "story.txt", "dot\nghost_picture\n")),
-        ("unique", "a name loaded twice", lambda root: shutil.copy(
+        ("unique", "a picture that only one of the two looks has", lambda root: shutil.copy(
             os.path.join(root, "graphics/content/main/main/dot.png"),
             os.path.join(root, "graphics/content/main/vedra/dot.png"))),
+        ("unique", "a name loaded twice with different content", lambda root: subprocess.run(
+            ["convert", "-size", "6x6", "xc:blue", os.path.join(root, "graphics/content/main/vedra/dot.png")],
+            check=True)),
         ("unique", "two looks with different names", rewrite("graphics/content/main/alternative/alternative.xml",
                                                               'name="tile"', 'name="tile2"')),
         ("pictures", "a picture larger than the stage", lambda root: subprocess.run(
