@@ -45,12 +45,14 @@ class Tween : public Animatable {
     return animate([value] { return static_cast<double>(*value); },
                    [value](double v) { *value = convert<V>(v); }, static_cast<double>(to));
   }
-  // A getter/setter pair of an object: animate(view.get(), &View::x, &View::setX, 10.0f).
-  template <typename Obj, typename V, typename W>
-  requires std::is_arithmetic_v<V> Tween& animate(Obj* obj, V (Obj::*get)() const,
-                                                  void (Obj::*set)(W), V to) {
-    return animate([obj, get] { return static_cast<double>((obj->*get)()); },
-                   [obj, set](double v) { (obj->*set)(convert<std::decay_t<W>>(v)); },
+  // A getter/setter pair of an object (or of one of its bases):
+  // animate(view.get(), &View::x, &View::setX, 10).
+  template <typename T, typename Obj, typename V, typename W, typename To>
+  requires std::is_base_of_v<Obj, T> && std::is_arithmetic_v<V> && std::is_arithmetic_v<To> Tween&
+  animate(T* obj, V (Obj::*get)() const, void (Obj::*set)(W), To to) {
+    Obj* o = obj;
+    return animate([o, get] { return static_cast<double>((o->*get)()); },
+                   [o, set](double v) { (o->*set)(convert<std::decay_t<W>>(v)); },
                    static_cast<double>(to));
   }
 
