@@ -1,5 +1,6 @@
 #include "framework/controls/Button.h"
 
+#include "framework/display/Stage.h"
 #include "framework/display/TouchEvent.h"
 
 namespace fw {
@@ -111,6 +112,14 @@ void Button::layoutLabel() {
   label_->setVisible(!label_->text().empty());
 }
 
+void Button::onStageChanged() {
+  if (stage() || touchId_ < 0) return;
+  // Taken off the stage while pressed: that touch will never end here.
+  touchId_ = -1;
+  down_ = false;
+  refresh();
+}
+
 DisplayObject* Button::hitTest(Point local) {
   if (!visible() || !touchable()) return nullptr;
   return localBounds().contains(local) ? this : nullptr;
@@ -121,7 +130,8 @@ void Button::onTouch(TouchEvent& event) {
   if (!enabled_) return;
   switch (touch.phase) {
     case TouchPhase::Began:
-      if (touchId_ >= 0) return;
+      // A touch the stage dropped (the button left it meanwhile) does not hold the button.
+      if (touchId_ >= 0 && stage() && stage()->isTouchActive(touchId_)) return;
       touchId_ = touch.id;
       down_ = true;
       refresh();

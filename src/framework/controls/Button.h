@@ -61,6 +61,7 @@ class Button : public Sprite {
   virtual void onTriggered() {}
   void refresh();
   Rect localBounds() const override { return {0, 0, width_, height_}; }
+  void onStageChanged() override;
 
  private:
   void onTouch(TouchEvent& event);

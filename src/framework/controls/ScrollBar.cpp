@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/display/Stage.h"
 #include "framework/display/TouchEvent.h"
 
 namespace fw {
@@ -107,7 +108,7 @@ void ScrollBar::onTouch(TouchEvent& event) {
   float thumbAt = vertical ? thumb_->y() : thumb_->x();
   switch (touch.phase) {
     case TouchPhase::Began:
-      if (touchId_ >= 0) return;
+      if (touchId_ >= 0 && stage() && stage()->isTouchActive(touchId_)) return;
       touchId_ = touch.id;
       // Grabbing the track outside the thumb centres the thumb under the finger.
       grabOffset_ = (along >= thumbAt && along <= thumbAt + thumbLength()) ? along - thumbAt

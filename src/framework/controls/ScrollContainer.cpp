@@ -38,7 +38,11 @@ ScrollContainer::ScrollContainer(float width, float height, ScrollDirection dire
   });
 }
 
-ScrollContainer::~ScrollContainer() = default;
+ScrollContainer::~ScrollContainer() {
+  // A bar someone else still holds must not call back into a container that is gone.
+  if (vBar_) vBar_->removeEventListener(ScrollBar::CHANGE, vBarListener_);
+  if (hBar_) hBar_->removeEventListener(ScrollBar::CHANGE, hBarListener_);
+}
 
 void ScrollContainer::setSize(float width, float height) {
   width_ = std::max(0.0f, width);
@@ -116,11 +120,14 @@ void ScrollContainer::stopScrolling() {
 }
 
 void ScrollContainer::setVerticalScrollBar(std::shared_ptr<ScrollBar> bar) {
-  if (vBar_) vBar_->removeFromParent();
+  if (vBar_) {
+    vBar_->removeEventListener(ScrollBar::CHANGE, vBarListener_);
+    vBar_->removeFromParent();
+  }
   vBar_ = std::move(bar);
   if (vBar_) {
     addChild(vBar_);
-    vBar_->addEventListener(ScrollBar::CHANGE, [this](Event& e) {
+    vBarListener_ = vBar_->addEventListener(ScrollBar::CHANGE, [this](Event& e) {
       setVerticalScrollPosition(e.data.value("value", verticalScrollPosition()));
     });
   }
@@ -128,11 +135,14 @@ void ScrollContainer::setVerticalScrollBar(std::shared_ptr<ScrollBar> bar) {
 }
 
 void ScrollContainer::setHorizontalScrollBar(std::shared_ptr<ScrollBar> bar) {
-  if (hBar_) hBar_->removeFromParent();
+  if (hBar_) {
+    hBar_->removeEventListener(ScrollBar::CHANGE, hBarListener_);
+    hBar_->removeFromParent();
+  }
   hBar_ = std::move(bar);
   if (hBar_) {
     addChild(hBar_);
-    hBar_->addEventListener(ScrollBar::CHANGE, [this](Event& e) {
+    hBarListener_ = hBar_->addEventListener(ScrollBar::CHANGE, [this](Event& e) {
       setHorizontalScrollPosition(e.data.value("value", horizontalScrollPosition()));
     });
   }
@@ -252,7 +262,8 @@ void ScrollContainer::onTouch(TouchEvent& event) {
   Point p = touch.location(*this);
   switch (touch.phase) {
     case TouchPhase::Began:
-      if (touchId_ >= 0) return;  // one finger scrolls at a time
+      // One finger scrolls at a time; a touch the stage dropped (its receiver left) is over.
+      if (touchId_ >= 0 && stage() && stage()->isTouchActive(touchId_)) return;
       updateContentSize();
       touchId_ = touch.id;
       claimed_ = false;

@@ -112,6 +112,7 @@ class ScrollContainer : public Sprite {
   ScrollDirection direction_;
   ScrollPhysics horizontal_, vertical_;
   std::shared_ptr<ScrollBar> vBar_, hBar_;
+  ListenerId vBarListener_ = 0, hBarListener_ = 0;
   float wheelStep_ = 80;
   int touchId_ = -1;      // the touch that is scrolling it
   bool claimed_ = false;  // that touch is ours alone

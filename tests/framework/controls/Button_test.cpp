@@ -68,6 +68,15 @@ TEST(Button, TriggersOnlyWhenTheTouchEndsOnItAndShowsItsStates) {
   button->setAlpha(0);
   f.tap(50, 20);
   EXPECT_EQ(triggered, 1);
+
+  // Taken off the stage while pressed, it forgets that touch and works again when it is back.
+  f.touch(TouchPhase::Began, 50, 20);
+  button->removeFromParent();
+  f.touch(TouchPhase::Ended, 50, 20);
+  EXPECT_FALSE(button->isDown());
+  f.stage->addChild(button);
+  f.tap(50, 20);
+  EXPECT_EQ(triggered, 2);
 }
 
 TEST(Button, APressTakenOverByAScrollerDoesNotTrigger) {

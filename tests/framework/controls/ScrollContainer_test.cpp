@@ -121,6 +121,12 @@ TEST(ScrollContainer, TheWheelScrollsWithinTheBoundsAndTheBarFollows) {
   f.loop.advance(300);
   EXPECT_EQ(f.list->verticalScrollPosition(), 1260);
   EXPECT_NEAR(bar->thumb().y(), (500 - 169) * 1260.0f / 1500, 1e-3);
+
+  // Dragging the thumb to the top of the track takes the list there (not the list's own drag).
+  float thumbMiddle = bar->thumb().y() + 169 / 2.0f;
+  f.drag({636, thumbMiddle}, {636, 0}, 10, 16);
+  EXPECT_EQ(f.list->verticalScrollPosition(), 0);
+  EXPECT_FALSE(f.list->isScrolling());
 }
 
 TEST(ScrollContainer, AScrollerInsideAnotherScrollsAloneWhenItsAxisIsDragged) {
