@@ -67,17 +67,12 @@ TEST(NetworkAnswerTest, FailureRecordsAreRecognised) {
   EXPECT_FALSE(NetworkAnswer::isFailureRecord(json()));
 }
 
-// The fuzzer's corpus: every input it kept must still decode without a crash, and whatever it
-// decodes to must be a consistent answer.
+// The fuzzer's corpus, replayed the way the fuzzer feeds it (each input as the body and as
+// Base64 of it): every input it kept must still decode to a consistent answer.
 TEST(NetworkAnswerTest, FuzzCorpusDecodesWithoutFault) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(fs::is_directory(VEDRA_ANSWER_CORPUS));
-  size_t files = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(VEDRA_ANSWER_CORPUS)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
+  auto check = [](const std::string& body) {
     NetworkAnswer answer = NetworkAnswer::decode(body);
     if (answer.kind == Kind::Failed) {
       EXPECT_TRUE(answer.code == 1521 || answer.code == 1551);
@@ -85,6 +80,15 @@ TEST(NetworkAnswerTest, FuzzCorpusDecodesWithoutFault) {
       EXPECT_TRUE(answer.value.is_object());
       (void)answer.value.dump();  // what was accepted can be written out again
     }
+  };
+  size_t files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(VEDRA_ANSWER_CORPUS)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().filename().string());
+    check(body);
+    check(b64(body));
     ++files;
   }
   EXPECT_GT(files, 0u);
