@@ -1,0 +1,37 @@
+#include "view/MainView.h"
+
+#include <random>
+#include <utility>
+
+#include "framework/animation/Juggler.h"
+
+namespace vedra {
+
+MainView::MainView(ViewHost& host) : app(host) {
+  // The listeners belong to the view itself, so they can never outlive it.
+  addEventListener(ADDED_TO_STAGE, [this](fw::Event&) {
+    if (built_) return;
+    built_ = true;
+    buildView();
+  });
+  addEventListener(REMOVED_FROM_STAGE, [this](fw::Event&) {
+    if (!built_) return;
+    built_ = false;
+    dropView();
+  });
+}
+
+MainView::~MainView() = default;
+
+int64_t MainView::randomRange(int64_t lowest, int64_t highest) {
+  if (highest < lowest) std::swap(lowest, highest);
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  return std::uniform_int_distribution<int64_t>(lowest, highest)(engine);
+}
+
+void MainView::dropView() {
+  app.juggler().removeTweens(this);
+  removeChildren();
+}
+
+}  // namespace vedra

@@ -1,0 +1,38 @@
+#pragma once
+// The base of every view of the game: a display container that knows the application. A view
+// builds its children when it joins the stage (buildView, once per stay) and drops them when it
+// leaves (dropView), so views that are not shown hold no pictures or animations. UI thread only.
+#include <cstdint>
+
+#include "framework/core/Lifetime.h"
+#include "framework/display/Sprite.h"
+#include "view/ViewHost.h"
+
+namespace vedra {
+
+class MainView : public fw::Sprite {
+ public:
+  explicit MainView(ViewHost& host);
+  ~MainView() override;
+
+  // A uniformly drawn whole number from lowest to highest, both included.
+  static int64_t randomRange(int64_t lowest, int64_t highest);
+
+  bool isBuilt() const { return built_; }
+
+ protected:
+  // Makes the children; runs on "addedToStage" when they do not exist yet.
+  virtual void buildView() {}
+  // Lets go of them on "removedFromStage". The default removes every child and cancels the
+  // tweens aimed at the view.
+  virtual void dropView();
+
+  ViewHost& app;
+  // Timer and load callbacks go through it, so a view that is gone is never reached.
+  fw::Lifetime lifetime;
+
+ private:
+  bool built_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,36 @@
+#pragma once
+// What a view needs from the application: localised texts, the asset manager, the loop, the
+// animation clock, the stage scales and the log. App implements it; view tests implement it
+// with the real loop, stage and assets and no App. UI thread only.
+#include <string>
+#include <string_view>
+
+#include "framework/core/EventLoop.h"
+#include "framework/core/Log.h"
+
+namespace fw {
+class Juggler;
+}
+
+namespace vedra {
+
+class AssetManager;
+
+class ViewHost {
+ public:
+  virtual ~ViewHost() = default;
+
+  // The text of an identifier in the current language (the identifier itself when missing).
+  virtual std::string transl(const std::string& key) = 0;
+  virtual AssetManager& assets() = 0;
+  virtual fw::EventLoop& loop() = 0;
+  // The app's tweens and delayed calls; a reload cancels what is left on it.
+  virtual fw::Juggler& juggler() = 0;
+  // Design units (640 x 1136) to stage units; by default the configuration's screen fitting.
+  virtual double stageScaleX() const;
+  virtual double stageScaleY() const;
+  // The app's one diagnostic sink; it keeps nothing.
+  virtual void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) = 0;
+};
+
+}  // namespace vedra
