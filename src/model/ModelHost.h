@@ -2,6 +2,7 @@
 // What a model needs from the application: the loop its callbacks run on, the database queue,
 // the request front, the current settings model, the app-wide event target and the log. App
 // implements it; tests implement it with the real loop and database and no App.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ class ModelHost {
   virtual fw::EventDispatcher& appEvents() = 0;
   // Replaces "%name%" of every input variable by its value (the variables model does this).
   virtual std::string insertInputVariables(const std::string& text) = 0;
+
+  // What the device report tells the app: when it was made, that a first start has passed, and
+  // that the header may show the Skipcoins balance now.
+  virtual void setLatestAppStart(int64_t /*epochMs*/) {}
+  virtual void setFirstStart(bool /*firstStart*/) {}
+  virtual void checkCurrencyShow() {}
 
   // The app's one diagnostic sink; it keeps nothing.
   virtual void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) {

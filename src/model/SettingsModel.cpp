@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Config.h"
 #include "utils/connection/local/DBConnection.h"
 
 namespace vedra {
@@ -196,5 +197,17 @@ double SettingsModel::toNumber(const DBValue& value) {
   }
   return number;
 }
+
+DeviceReport& SettingsModel::deviceReport() {
+  if (!report_) report_ = std::make_unique<DeviceReport>(app.loop(), *this, app.network(),
+                                                         Config::getInstance());
+  return *report_;
+}
+
+void SettingsModel::deviceSaveStart() { deviceReport().deviceSaveStart(); }
+
+void SettingsModel::savePushId(const std::string& id) { deviceReport().savePushId(id); }
+
+void SettingsModel::saveEvent(const nlohmann::json& payload) { deviceReport().saveEvent(payload); }
 
 }  // namespace vedra

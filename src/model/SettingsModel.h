@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "model/DeviceReport.h"
 #include "model/MainModel.h"
 #include "utils/connection/local/DBTypes.h"
 
 namespace vedra {
 
-class SettingsModel : public MainModel {
+class SettingsModel : public MainModel, public DeviceReport::Host {
  public:
   static constexpr const char* URL_DEVICEINFO_SAVE = "devices/saveInfo";
   static constexpr const char* URL_EVENT_SAVE = "devices/saveEvent";
@@ -31,7 +34,7 @@ class SettingsModel : public MainModel {
 
   // The cached value, or null (logged) when the row is not loaded, the key is not a column or
   // the column holds NULL.
-  DBValue getSetting(const std::string& key) const;
+  DBValue getSetting(const std::string& key) const override;
   // Conversions the callers need: a missing value or a text that is not a number reads as 0;
   // a number reads as its text.
   int64_t getSettingInt(const std::string& key) const;
@@ -39,7 +42,7 @@ class SettingsModel : public MainModel {
 
   // Sets the cached value and writes the whole row. Ignored (logged) before the row is loaded
   // and on a model that a reload replaced, so a stale model never writes its old row.
-  void setSetting(const std::string& key, DBValue value);
+  void setSetting(const std::string& key, DBValue value) override;
   // One UPDATE of every column from the record, values bound with their types (null as NULL).
   void updateSettings(const DBRow& settings);
   // Runs after every row write, whether it succeeded or not.
@@ -61,6 +64,17 @@ class SettingsModel : public MainModel {
   // are 0, true is 1, numeric text is its number, any other text is NaN.
   static double toNumber(const DBValue& value);
 
+  // The device report and the single game events (made on first use; they die with the model,
+  // so a pending retry of a model that a reload replaced never runs).
+  void deviceSaveStart();
+  void savePushId(const std::string& id);
+  void saveEvent(const nlohmann::json& payload);
+  DeviceReport& deviceReport();
+  // DeviceReport::Host: what the report tells the app.
+  void setLatestAppStart(int64_t epochMs) override { app.setLatestAppStart(epochMs); }
+  void setFirstStart(bool firstStart) override { app.setFirstStart(firstStart); }
+  void checkCurrencyShow() override { app.checkCurrencyShow(); }
+
  private:
   void load();
   bool isCurrent() const;
@@ -71,6 +85,7 @@ class SettingsModel : public MainModel {
   DBRow changedDuringLoad_ = DBRow::object();
   int loadsPending_ = 0;
   std::vector<std::string> storedColumns_;  // columns() that the file's table has
+  std::unique_ptr<DeviceReport> report_;
 };
 
 }  // namespace vedra
