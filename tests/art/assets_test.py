@@ -640,6 +640,8 @@ def selftest(fixtures):
 def build_fixture_media(root):
     """The binary fixtures (pictures, sounds, fonts) are made here, not committed."""
     def conv(*args):
+        # Git keeps no empty folders, so the output's folder may not exist in a fresh clone.
+        os.makedirs(os.path.dirname(args[-1]), exist_ok=True)
         subprocess.run(["convert", *args], check=True)
     main = os.path.join(root, "graphics/content/main")
     conv("-size", "6x6", "xc:red", os.path.join(main, "main/dot.png"))
