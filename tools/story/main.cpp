@@ -3,7 +3,9 @@
 #include <iostream>
 #include <regex>
 
+#include "PlayEngine.h"
 #include "StoryCompiler.h"
+#include "framework/core/Log.h"
 
 using vedra::story::Diagnostics;
 using vedra::story::StoryCompiler;
@@ -47,6 +49,25 @@ int main(int argc, char** argv) {
   check->add_option("story", options.storyDir, "folder of the story's .yaml files")->required();
   check->add_option("--lock", options.lockPath, "id lock file (default: STORY/ids.lock)");
 
+  vedra::play::PlayEngine::Options playOptions;
+  std::string choices;
+  uint64_t seed = 0;
+  std::string playKeyHex;
+  CLI::App* play = app.add_subcommand(
+      "play", "play a built story headless in simulated time and print what the player sees");
+  play->add_option("database", playOptions.database, "story database built by `build`")->required();
+  play->add_option("--choices", choices, "the decisions to take, 1-based, in order (1,2,1)");
+  CLI::Option* seeded = play->add_option(
+      "--seed", seed, "after the list, decide at random with this seed (default: the first)");
+  play->add_option("--lang", playOptions.language, "language of the transcript")
+      ->check(CLI::IsMember({"de", "en"}));
+  play->add_option("--name", playOptions.name, "the name typed into name inputs (Alex)");
+  play->add_option("--key", playKeyHex, "database key as 32 hex digits (default: built-in)");
+  play->footer(
+      "One line per node shown: time stamp (UTC, simulated), side (left: the contact, right:\n"
+      "the player, screen: overlays), text; then the node it stopped at. Exit codes: 0 the\n"
+      "story's end or a game over, 1 a dead end, 2 a wrong command line or choice, 3 no story.");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -54,6 +75,28 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return StoryCompiler::EXIT_USAGE;
+  }
+  if (play->parsed()) {
+    fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
+    playOptions.key = vedra::DEFAULT_DB_PASS;
+    if (!playKeyHex.empty()) {
+      auto key = StoryCompiler::keyFromHex(playKeyHex);
+      if (!key) {
+        std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+        return vedra::play::PlayEngine::EXIT_USAGE;
+      }
+      playOptions.key = *key;
+    }
+    auto list = vedra::play::PlayEngine::parseChoices(choices);
+    if (!list) {
+      std::cerr << "--choices takes numbers from 1 up, separated by commas (1,2,1)\n";
+      return vedra::play::PlayEngine::EXIT_USAGE;
+    }
+    playOptions.choices = *list;
+    if (seeded->count() > 0) playOptions.seed = seed;
+    auto result = vedra::play::PlayEngine::run(playOptions);
+    vedra::play::PlayEngine::print(result, std::cout);
+    return result.code;
   }
   if (!keyHex.empty()) {
     auto key = StoryCompiler::keyFromHex(keyHex);

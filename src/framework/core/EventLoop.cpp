@@ -147,6 +147,12 @@ int64_t EventLoop::nextDeadline() const {
   return next;
 }
 
+int64_t EventLoop::msUntilNextTimer() const {
+  if (timers_.empty()) return -1;
+  int64_t until = timers_.begin()->first.first - now();
+  return until > 0 ? until : 0;
+}
+
 void EventLoop::waitReal(int timeoutMs) {
   if (source_) {
     source_->waitAndDispatch(timeoutMs);

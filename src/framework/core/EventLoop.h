@@ -50,6 +50,9 @@ class EventLoop {
   bool cancel(TimerId id);
   bool isPending(TimerId id) const { return timerKeys_.count(id) != 0; }
   size_t pendingTimers() const { return timers_.size(); }
+  // Ms until the earliest timer falls due (0 when one is due now), -1 when none is set. A tool
+  // driving a ManualClock jumps straight there instead of stepping through idle time.
+  int64_t msUntilNextTimer() const;
 
   // Thread-safe: runs fn on the UI thread at the next turn, in posting order.
   void post(Task fn);

@@ -1,0 +1,29 @@
+#pragma once
+// One row of `chat_types`: a look of the chat (the two sides' names, atlas, palette, layout).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vedra {
+
+struct ChatType {
+  int64_t id = 0;
+  std::string name;
+  std::string username_left;   // the contact's side: reminders' title, "is writing" line
+  std::string username_right;  // the player's side
+  std::string atlas;
+  int64_t active = 0;
+  int64_t default_type = 0;  // 1: the standard layout
+  std::string payload;       // as stored
+  // The palette: `colors` of the payload when it has one, else the payload object itself;
+  // an empty object when the payload is no JSON object.
+  nlohmann::json colors = nlohmann::json::object();
+
+  bool isDefault() const { return default_type == 1; }
+};
+
+using ChatTypePtr = std::shared_ptr<ChatType>;
+
+}  // namespace vedra

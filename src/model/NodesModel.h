@@ -1,0 +1,160 @@
+#pragma once
+// The story graph and the walk through it. Every node of `nodes` is held in memory; the
+// position in the story lies in the rows themselves (status, step number, time stamp), so the
+// game resumes from the database after every restart. The walk passes a played node, makes its
+// successors current, dates the predicted path ahead with writing and busy times, schedules the
+// reminders for the next point where the player must act, and delivers the current set to the
+// chat controller. UI thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/MainModel.h"
+#include "model/Node.h"
+#include "model/StoryHost.h"
+#include "utils/connection/local/DBTypes.h"
+
+namespace vedra {
+
+class NodesModel : public MainModel {
+ public:
+  static constexpr const char* MESSAGE_RECEIVED = "messageReceived";
+  static constexpr const char* MESSAGE_WAS_READ = "messageWasRead";
+
+  static constexpr int64_t WRITING_DELAY_MULT = 70;  // ms of writing per character
+  static constexpr int64_t WRITING_DELAY_MIN = 3500;
+  static constexpr int64_t WRITING_DELAY_MAX = 6000;
+  static constexpr int64_t LEAST_TIMER = 300;  // no writing or busy timer is shorter
+
+  static constexpr int64_t REWIND_NODE_ID = 2429;  // where a rewound chapter 29 starts again
+
+  // Seconds between the reminders of one series, added one after the other.
+  static const std::vector<int64_t>& notificationSteps();
+  struct ReminderText {
+    const char* de;
+    const char* en;
+  };
+  // Texts of the reminders less than half a day apart, and of the later ones.
+  static const std::vector<ReminderText>& notificationTextsNew();
+  static const std::vector<ReminderText>& notificationTextsOld();
+
+  using Delivery = std::function<void(const NodeList& currentNodes)>;
+  using Done = std::function<void()>;
+
+  // Loads every node ordered by step number, chapter and id, and announces INIT. Rows that
+  // cannot be used as they are (a payload that is no JSON object, successors that are no ids,
+  // absurd delays) are logged once here and kept with what could be read.
+  explicit NodesModel(StoryHost& host);
+
+  void init(std::optional<DBRows> rows);
+
+  // --- Nodes ---------------------------------------------------------------------------------
+  const NodeList& nodes() const { return nodes_; }
+  // The set the walk made current last; its first node is the one being played.
+  const NodeList& currentNodes() const { return currentNodes_; }
+  NodePtr getNodeById(int64_t id) const;
+  // The first node, in the order of nodes(), that is "open" or "waiting".
+  NodePtr getCurrentNodeCached() const;
+  // The node reached last: the finished node (or chosen decision) with the greatest step number,
+  // the first of them in the order of nodes().
+  NodePtr getLatestNodeCached() const;
+  // Reads the current nodes from the table (newest step first), dates the first and delivers
+  // the set once to cb. Nothing happens, and cb is not called, when no node is current.
+  void getCurrentNode(Delivery cb);
+  // The current set becomes the cached nodes of the rows' ids, in order; unknown ids are skipped.
+  void setCurrentNodes(const DBRows& rows);
+  // The history: played nodes of the active chat type that the chat shows again, in the order
+  // they were played. Given as the cached nodes of the rows (nullopt when the read failed).
+  void getFinishedNodes(std::function<void(std::optional<NodeList>)> cb);
+  // Writes exactly the given columns of the node's row (bound parameters) and sets them on the
+  // node. Names that are no column of `nodes` are refused and logged. done runs when the write
+  // has finished, whether it worked or not (a failure is logged; memory stays authoritative).
+  void saveNode(const NodePtr& node, const nlohmann::json& values, Done done = {});
+  // Merges the rows a content update wrote with this `modified` stamp: new ids are appended,
+  // known ids take the row when its stamp is later. done runs afterwards.
+  void syncNodesFrom(const std::string& stamp, Done done = {});
+  // Marks the node and every finished, unread text and picture read (each saved), then
+  // announces MESSAGE_WAS_READ.
+  void setMessageRead(const NodePtr& node);
+
+  // --- The walk ------------------------------------------------------------------------------
+  // Passes node (unless fetchOnly) and makes its successors current; they are delivered to cb.
+  // Chapter ends and conditions on the way are passed within the same step.
+  void getNextNode(const NodePtr& node, Delivery cb, bool fetchOnly = false);
+  // The predicted path from the node up to the next point where the player or the app has to
+  // act. The look-ahead state is kept between calls unless startAnew.
+  std::vector<int64_t> getNodePath(int64_t id, bool startAnew = true);
+  // Starts chapter 29 again at its first node; the current nodes are then delivered once to the
+  // chat controller. The replayed chapter's nodes lose their time stamps, so its waits are
+  // waited again.
+  void rewindChapter();
+
+  // --- Variables and conditions --------------------------------------------------------------
+  // The first condition, in the given order, whose test holds; null when none holds.
+  NodePtr resolveCondition(const NodeList& conditions) const;
+  // Applies the decision's variable changes, each saved.
+  void resolveDecision(const NodePtr& decision);
+
+  // --- Real-time delays ----------------------------------------------------------------------
+  // The writing time of a node in ms: from the text's length or `delay_writing`, held to
+  // WRITING_DELAY_MIN .. WRITING_DELAY_MAX.
+  int64_t getWritingDelay(const Node& node) const;
+  // The busy time of a node in ms: `delay_busy` with the delay bonus, in whole seconds.
+  int64_t getBusyTime(const Node& node) const;
+  // Dates the node and the path ahead of it (unless it has a time stamp), then schedules the
+  // reminders or delivers the current set.
+  void setNodeDates(const NodePtr& node);
+  // Skipcoins for skipping a wait with that many ms left (-1: no countdown).
+  int64_t getSkipCosts(int64_t remainingMs) const;
+
+  // --- Reminders -----------------------------------------------------------------------------
+  // Schedules the reminder series for a node at which the player will have to act, due to end
+  // at endMoment (ms since the epoch); chatTypeId -1 means the active chat type. Ends with the
+  // delivery of the current set.
+  void setNotifications(const NodePtr& node, int64_t chatTypeId, int64_t endMoment);
+  // Schedules the series anew for the latest dated node ahead (after the player allowed
+  // reminders); ends with the delivery of the current set.
+  void resetCurrentNotification();
+
+ private:
+  struct Pending {  // one walk in progress
+    Delivery cb;
+    int chain = 0;  // nodes passed automatically within this step (chapter ends, conditions)
+  };
+
+  std::string setting(const std::string& key) const;
+  int64_t activeChatTypeId() const;
+  void deliver();
+  void cancelNotifications();
+  void walk(const NodePtr& node, Pending pending, bool fetchOnly);
+  bool passNode(const NodePtr& node, const std::vector<int64_t>& successors);
+  void markAmongCurrent(const NodePtr& chosen);
+  int64_t raiseStepCounter();
+  void onSuccessors(const NodePtr& from, std::optional<DBRows> rows,
+                    const std::vector<int64_t>& successors, int64_t step, Pending pending);
+  void datePath(const NodeList& path);
+  // Reads which of the ids exist in the table (in chunks within the engine's parameter limit)
+  // and gives them in ascending order.
+  void existingIds(std::vector<int64_t> ids, std::function<void(std::optional<DBRows>)> cb);
+  std::string reminderText(size_t step, const std::string& name, bool german) const;
+
+  NodeList nodes_;
+  std::unordered_map<int64_t, NodePtr> byId_;
+  NodeList currentNodes_;
+
+  Delivery deliveryCallback_;  // set by every getNextNode
+  Delivery startCallback_;     // set by getCurrentNode, used once
+
+  // Look-ahead state of getNodePath.
+  std::vector<int64_t> path_;
+  bool collecting_ = false;
+  std::vector<int64_t> siblingsLeft_;
+  NodeList siblingsCollected_;
+
+  StoryHost& story_;
+};
+
+}  // namespace vedra

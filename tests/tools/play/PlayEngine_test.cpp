@@ -1,0 +1,155 @@
+#include "PlayEngine.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "tools/story/DefaultKey.h"
+
+namespace vedra::play {
+namespace {
+
+std::string story(const std::string& name) {
+  return std::string(VEDRA_ENGINE_STORIES) + "/" + name + ".db";
+}
+
+PlayEngine::Result play(const std::string& name, std::vector<int> choices,
+                        std::string language = "en", std::optional<uint64_t> seed = {}) {
+  PlayEngine::Options options;
+  options.database = story(name);
+  options.key = DEFAULT_DB_PASS;
+  options.choices = std::move(choices);
+  options.language = std::move(language);
+  options.seed = seed;
+  return PlayEngine::run(options);
+}
+
+std::string printed(const PlayEngine::Result& result) {
+  std::ostringstream out;
+  PlayEngine::print(result, out);
+  return out.str();
+}
+
+TEST(PlayEngine, PlaysWholeStoriesToTheirEnds) {
+  struct Case {
+    const char* story;
+    std::vector<int> choices;
+    const char* language;
+    PlayEngine::ExitCode code;
+    const char* transcript;
+  };
+  const std::vector<Case> cases = {
+      {"branches",
+       {2, 2},
+       "de",
+       PlayEngine::EXIT_END,
+       "2023-11-14 22:13:20 screen Verbunden\n"
+       "2023-11-14 22:13:23 left   Vertraust du mir?\n"
+       "2023-11-14 22:13:24 right  Nein\n"
+       "2023-11-14 22:13:30 left   Danke.\n"
+       "2023-11-14 22:13:33 left   Kapitel drei.\n"
+       "2023-11-14 22:13:34 right  Weiter\n"
+       "2023-11-14 22:13:43 left   Es wird dunkel.\n"
+       "2023-11-14 22:13:46 left   Schatten.\n"
+       "2023-11-14 22:14:50 left   Noch einmal.\n"
+       "2023-11-14 22:15:23 left   Versteck dich.\n"
+       "2023-11-14 22:15:23 screen [game over]\n"
+       "stopped at node 2430 (gameover): game over\n"},
+      {"branches",
+       {1, 1},
+       "en",
+       PlayEngine::EXIT_DEAD_END,
+       "2023-11-14 22:13:20 screen Connected\n"
+       "2023-11-14 22:13:23 left   Do you trust me?\n"
+       "2023-11-14 22:13:24 right  Yes\n"
+       "2023-11-14 22:13:33 left   Thank you.\n"
+       "2023-11-14 22:13:36 left   Chapter three.\n"
+       "2023-11-14 22:13:37 right  Stay here\n"
+       "2023-11-14 22:13:45 left   Quiet.\n"
+       "stopped at node 52 (text): a dead end (it has no successors)\n"},
+      {"timing",
+       {},
+       "en",
+       PlayEngine::EXIT_END,
+       "2023-11-14 22:13:20 screen Connected\n"
+       "2023-11-14 22:13:23 left   Hello, are you there?\n"
+       "2023-11-14 22:14:07 left   Back again.\n"
+       "2023-11-14 23:14:10 left   An hour later.\n"
+       "2023-11-16 11:14:14 left   A day and a half later.\n"
+       "2023-11-16 11:14:15 right  I'll stay.\n"
+       "2023-11-16 11:14:22 left   See you.\n"
+       "2023-11-16 11:14:22 screen [the end]\n"
+       "stopped at node 17 (chapterend): the end of the story\n"},
+      {"types", {}, "en", PlayEngine::EXIT_DEAD_END, nullptr},
+  };
+  for (const Case& c : cases) {
+    PlayEngine::Result result = play(c.story, c.choices, c.language);
+    EXPECT_EQ(result.code, c.code) << c.story;
+    if (c.transcript) {
+      EXPECT_EQ(printed(result), c.transcript) << c.story;
+    }
+  }
+  EXPECT_EQ(play("types", {}).last,
+            "stopped at node 79 (textstatus): a dead end (a textstatus node is never passed)");
+}
+
+TEST(PlayEngine, TheSameSeedPlaysTheSameWay) {
+  const PlayEngine::Result first = play("branches", {2}, "en", 7);
+  const PlayEngine::Result again = play("branches", {2}, "en", 7);
+  EXPECT_EQ(printed(first), printed(again));
+  // The list comes first: the first answer is "No" whatever the seed draws.
+  ASSERT_GE(first.transcript.size(), 3u);
+  EXPECT_EQ(first.transcript[2].text, "No");
+}
+
+TEST(PlayEngine, SaysWhatIsWrongWithTheCommand) {
+  const PlayEngine::Result wrong = play("branches", {3});
+  EXPECT_EQ(wrong.code, PlayEngine::EXIT_USAGE);
+  EXPECT_EQ(wrong.last,
+            "stopped at node 41 (decision): choice 1 is 3, but decision node 41 offers only 2");
+  const PlayEngine::Result missing = play("no_such_story", {});
+  EXPECT_EQ(missing.code, PlayEngine::EXIT_NO_STORY);
+  EXPECT_EQ(PlayEngine::parseChoices("1,2,1"), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(PlayEngine::parseChoices(""), std::vector<int>{});
+  for (const char* bad : {"1,,2", "0", "-1", "a", "1;2", "1234567"}) {
+    EXPECT_FALSE(PlayEngine::parseChoices(bad).has_value()) << bad;
+  }
+}
+
+// The subcommand of vedra-story, as authors run it.
+TEST(PlayEngine, RunsAsTheStoryToolsPlayCommand) {
+  struct Case {
+    std::string arguments;
+    int code;
+    const char* lastLine;
+  };
+  const std::vector<Case> cases = {
+      {"--choices 2,2 --lang en", 0, "stopped at node 2430 (gameover): game over"},
+      {"--choices 1,1", 1, "stopped at node 52 (text): a dead end (it has no successors)"},
+      {"--choices 1,x", 2, ""},
+      {"--lang fr", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string command = std::string(VEDRA_STORY_BIN) + " play " + story("branches") + " " +
+                                c.arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.arguments;
+    if (*c.lastLine) {
+      ASSERT_FALSE(out.empty()) << c.arguments;
+      std::string last = out.substr(0, out.size() - 1);
+      last = last.substr(last.rfind('\n') + 1);
+      EXPECT_EQ(last, c.lastLine) << c.arguments;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vedra::play

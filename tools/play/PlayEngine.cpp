@@ -1,0 +1,167 @@
+#include "PlayEngine.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "StoryWorld.h"
+#include "control/MainController.h"
+#include "model/NodesModel.h"
+
+namespace vedra::play {
+namespace {
+
+// A private copy of the story: the play changes the node rows as a game does.
+class Scratch {
+ public:
+  Scratch() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("vedra-play-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string why(const NodePtr& node) {
+  if (!node) return "no node is current";
+  if (node->is(Node::TEXTSTATUS)) return "a textstatus node is never passed";
+  if (node->children().empty()) return "it has no successors";
+  return "nothing moves the story on from there";
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> PlayEngine::parseChoices(const std::string& text) {
+  std::vector<int> choices;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
+        item.size() > 6) {
+      return std::nullopt;
+    }
+    choices.push_back(std::stoi(item));
+    if (choices.back() < 1) return std::nullopt;
+  }
+  return choices;
+}
+
+std::string PlayEngine::formatTime(int64_t epochMs) {
+  std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &utc);
+  return buffer;
+}
+
+PlayEngine::Result PlayEngine::run(const Options& options) {
+  Result result;
+  if (!std::filesystem::exists(options.database)) {
+    result.code = EXIT_NO_STORY;
+    result.last = "no story database at " + options.database;
+    return result;
+  }
+  Scratch scratch;
+  auto clock = std::make_shared<fw::ManualClock>(options.startEpochMs, 0);
+  StoryWorld::Options worldOptions;
+  worldOptions.shippedFile = options.database;
+  worldOptions.workingFile = scratch.file("play.db");
+  worldOptions.key = options.key;
+  if (!options.language.empty()) worldOptions.settings["language"] = options.language;
+  StoryWorld world(clock, worldOptions);
+  if (!world.load()) {
+    result.code = EXIT_NO_STORY;
+    result.last = "the story database cannot be read: " + options.database;
+    return result;
+  }
+
+  // One sequence of draws for everything random in the play: the same seed, the same play.
+  const uint64_t seed = options.seed.value_or(1);
+  MainController::seedRandom(seed);
+  std::mt19937_64 random(seed);
+  size_t decisionsTaken = 0;
+  std::string usageError;
+  world.onViewsCreated = [&](HeadlessViews& views) {
+    views.seed(seed);
+    views.typedName = options.name;
+    views.chooseDecision = [&](const NodeList& offered) -> size_t {
+      const size_t index = decisionsTaken++;
+      if (index < options.choices.size()) {
+        const size_t choice = static_cast<size_t>(options.choices[index]);
+        if (choice > offered.size()) {
+          usageError = "choice " + std::to_string(index + 1) + " is " + std::to_string(choice) +
+                       ", but decision node " + std::to_string(offered.front()->id) +
+                       " offers only " + std::to_string(offered.size());
+          return 0;
+        }
+        return choice - 1;
+      }
+      if (options.seed) return std::uniform_int_distribution<size_t>(0, offered.size() - 1)(random);
+      return 0;
+    };
+  };
+  world.startGame();
+  world.settle();
+
+  int64_t steps = 0;
+  while (usageError.empty() && !world.endScreenShown() && !world.gameOverShown()) {
+    if (++steps > options.maxSteps) break;
+    if (!world.advanceToNextTimer()) break;
+  }
+
+  for (const auto& line : world.transcript()) {
+    result.transcript.push_back({line.epochMs, line.side, line.text});
+  }
+  NodesModel* nodes = world.nodes();
+  NodePtr current =
+      nodes && !nodes->currentNodes().empty() ? nodes->currentNodes().front() : nullptr;
+  result.stoppedAt = current ? current->id : 0;
+  const std::string at =
+      current ? "node " + std::to_string(current->id) + " (" + current->type + ")" : "no node";
+  if (!usageError.empty()) {
+    result.code = EXIT_USAGE;
+    result.last = "stopped at " + at + ": " + usageError;
+  } else if (world.endScreenShown()) {
+    result.code = EXIT_END;
+    result.last = "stopped at " + at + ": the end of the story";
+  } else if (NodePtr over = world.gameOverShown()) {
+    result.code = EXIT_END;
+    result.stoppedAt = over->id;
+    result.last = "stopped at node " + std::to_string(over->id) + " (gameover): game over";
+  } else if (steps > options.maxSteps) {
+    result.code = EXIT_DEAD_END;
+    result.last = "stopped at " + at + ": still going after " + std::to_string(options.maxSteps) +
+                  " timers; the story seems to loop";
+  } else {
+    result.code = EXIT_DEAD_END;
+    result.last = "stopped at " + at + ": a dead end (" + why(current) + ")";
+  }
+  return result;
+}
+
+void PlayEngine::print(const Result& result, std::ostream& out) {
+  for (const Line& line : result.transcript) {
+    std::string side = line.side;
+    side.resize(6, ' ');
+    std::string text = line.text;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+      text.replace(at, 1, " / ");  // one line per shown node
+    }
+    out << formatTime(line.epochMs) << " " << side << " " << text << "\n";
+  }
+  out << result.last << "\n";
+}
+
+}  // namespace vedra::play
