@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/audio/Audio.h"
+#include "framework/audio/SoundChannel.h"
 #include "framework/core/EventLoop.h"
 #include "utils/AssetManager.h"
 
@@ -49,11 +50,14 @@ void BM_LoadFirstAssets(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFirstAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument 1: sounds decoded by a (dummy-driver) mixer; 0: no audio system, sounds only timed.
+// Argument 0: no audio system, sounds only timed; 1: a (dummy-driver) mixer that decodes short
+// sounds at load and long ones when they play; 2: every sound decoded at load.
 void BM_LoadMainAssets(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   fw::EventLoop loop;
-  auto audio = state.range(0) ? fw::Audio::create(loop) : nullptr;
+  fw::Audio::Options options;
+  if (state.range(0) == 2) options.decodeWhenPlayedAboveMs = -1;
+  auto audio = state.range(0) ? fw::Audio::create(loop, options) : nullptr;
   size_t textures = 0;
   for (auto _ : state) {
     AssetManager assets(loop, audio.get(), nullptr);
@@ -63,7 +67,23 @@ void BM_LoadMainAssets(benchmark::State& state) {
   }
   state.counters["textures"] = static_cast<double>(textures);
 }
-BENCHMARK(BM_LoadMainAssets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMainAssets)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 40 s stereo music loop is decoded when it plays: how long after playSound the mixer has it.
+void BM_PlayMusicUntilItSounds(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  fw::EventLoop loop;
+  auto audio = fw::Audio::create(loop);
+  AssetManager assets(loop, audio.get(), nullptr);
+  assets.setInstallDir(installDir());
+  loadAll(loop, assets, {"assets/sounds/loop.ogg"});
+  for (auto _ : state) {
+    auto channel = assets.playSound("loop", 0, -1, 1);
+    if (!channel || !loop.runUntil([&] { return channel->isMixing(); }, 10000)) std::abort();
+    channel->stop();
+  }
+}
+BENCHMARK(BM_PlayMusicUntilItSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A region name is found by asking every atlas after the plain textures.
 void BM_GetTextureOfARegion(benchmark::State& state) {

@@ -15,7 +15,8 @@
 //   other xml                 XML document
 //   ttf otf                   font in the FontLibrary (Lato-Regular also as HelvBd, Lato-Light as
 //                             HelvLt: the names the views use)
-//   mp3 ogg wav               sound
+//   mp3 ogg wav               sound; long compressed ones (music, ambience) keep their file
+//                             and are decoded by the audio system each time they play
 //   "{" or "[" first          JSON object (the loading animations' keyframes, atlas maps)
 //   anything else             raw bytes
 // A source that cannot be read, fetched or decoded is logged and simply missing afterwards; the

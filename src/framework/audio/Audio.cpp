@@ -41,6 +41,7 @@ Audio::Audio(EventLoop& loop, Options options) : loop_(loop), options_(options) 
 
 Audio::~Audio() {
   stopAll();
+  decoder_.reset();  // decoding needs the mixer's format: finish before it closes
   if (mixerOpen_) {
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
@@ -91,6 +92,7 @@ void Audio::openMixer() {
   format_ = Sound::Format{frequency, sampleFormat, channels};
   int mixerChannels = Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
   mixerOwners_.assign(static_cast<size_t>(mixerChannels), nullptr);
+  decoder_ = std::make_unique<SoundDecoder>(loop_, options_.decodeThreads);
   mixerOpen_ = true;
 }
 
@@ -118,13 +120,19 @@ std::shared_ptr<Sound> Audio::loadBytes(const uint8_t* data, size_t size,
     return nullptr;
   }
   if (mixerOpen_) {
-    // We close the stream ourselves: SDL_mixer 2.6 forgets to on some early failures.
-    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
-    SDL_RWclose(stream);
+    // WAV is samples already: keeping its file would save nothing.
+    if (format != soundprobe::Format::Wav && options_.decodeWhenPlayedAboveMs >= 0) {
+      // A file the probe refuses goes on to the decoder below, which says why it fails.
+      auto length = soundprobe::lengthMs(data, size);
+      if (length && *length > options_.decodeWhenPlayedAboveMs) {
+        return std::make_shared<Sound>(name, *length, std::vector<uint8_t>(data, data + size));
+      }
+    }
+    std::string error;
+    Mix_Chunk* chunk = SoundDecoder::decodeNow(data, size, &error);
     if (!chunk) {
-      Log::warn(str("audio: cannot decode ", soundprobe::toString(format), " sound ", name, ": ",
-                    Mix_GetError()));
+      Log::warn(
+          str("audio: cannot decode ", soundprobe::toString(format), " sound ", name, ": ", error));
       return nullptr;
     }
     return std::make_shared<Sound>(name, chunk, format_);
@@ -147,9 +155,16 @@ std::shared_ptr<SoundChannel> Audio::play(std::shared_ptr<const Sound> sound, in
   auto channel = std::shared_ptr<SoundChannel>(
       new SoundChannel(weak_from_this(), std::move(sound), offsetMs, loops, volume));
   channel->playing_ = true;
+  channel->startedAt_ = loop_.now();
   playing_.insert(channel);
   int64_t remainingMs = channel->sound().lengthMs() - offsetMs;
-  if (remainingMs > 0) startMixing(*channel);
+  if (remainingMs > 0) {
+    if (mixerOpen_ && channel->sound().isEncoded()) {
+      decodeFor(channel);
+    } else {
+      startMixing(*channel);
+    }
+  }
   if (loops >= 0) {
     int64_t durationMs = remainingMs * (int64_t{loops} + 1);
     channel->endsAt_ = loop_.now() + durationMs;
@@ -161,15 +176,55 @@ std::shared_ptr<SoundChannel> Audio::play(std::shared_ptr<const Sound> sound, in
   return channel;
 }
 
+void Audio::decodeFor(const std::shared_ptr<SoundChannel>& channel) {
+  channel->decoding_ = std::make_shared<char>(0);
+  std::weak_ptr<Audio> weakAudio = weak_from_this();
+  std::weak_ptr<SoundChannel> weakChannel = channel;
+  decoder_->decode(channel->sound_, channel->decoding_,
+                   [weakAudio, weakChannel](SoundDecoder::Samples samples) {
+                     auto audio = weakAudio.lock();
+                     auto playing = weakChannel.lock();
+                     if (!audio || !playing || !playing->playing_) return;
+                     playing->decoding_.reset();
+                     if (!samples) return;  // logged; it stays silent and still ends on time
+                     playing->decoded_ = std::move(samples);
+                     audio->startMixing(*playing);
+                   });
+}
+
 bool Audio::startMixing(SoundChannel& channel) {
   const Sound& sound = channel.sound();
-  if (!mixerOpen_ || !sound.isDecoded() || !(sound.format() == format_)) return false;
-  Mix_Chunk* chunk = sound.chunk();
-  if (channel.offsetMs_ > 0) {
-    int64_t skip = channel.offsetMs_ * format_.frequency / 1000 * format_.frameBytes();
-    if (skip >= chunk->alen) return false;
+  Mix_Chunk* whole = channel.decoded_.get();
+  if (!whole && sound.isDecoded() && sound.format() == format_) whole = sound.chunk();
+  if (!mixerOpen_ || !whole) return false;
+  int64_t frameBytes = format_.frameBytes();
+  auto bytesAt = [&](int64_t ms) { return ms * format_.frequency / 1000 * frameBytes; };
+  int64_t from = bytesAt(channel.offsetMs_);
+  int64_t pass = int64_t{whole->alen} - from;  // bytes of one repetition
+  if (pass <= 0) return false;
+  // Samples decoded after the playback began join where its clock stands, so the sound still
+  // ends with its timer; for a sound already decoded that is where it begins.
+  int64_t elapsed = bytesAt(loop_.now() - channel.startedAt_);
+  int64_t passesDone = elapsed / pass;
+  int64_t into = elapsed % pass;
+  if (channel.loops_ >= 0 && passesDone > channel.loops_) return false;
+  int loops = channel.loops_ < 0 ? -1 : channel.loops_ - static_cast<int>(passesDone);
+  Uint8* start = whole->abuf + from;
+  Uint8* end = whole->abuf + whole->alen;
+  if (into > 0 && loops != 0 && whole == channel.decoded_.get()) {
+    // Repetitions begin at the offset, but the mixer repeats a chunk from its start: turn this
+    // playback's own samples so the rest of the pass under way comes first and the part before
+    // it follows. The loop's seam stays where it was and no sample is heard twice; only the
+    // last repetition carries the turned-in part too much, and the end timer cuts that off.
+    std::rotate(start, start + into, end);
+    channel.overshoots_ = true;
+  } else {
+    start += into;
+  }
+  Mix_Chunk* chunk = whole;
+  if (start != whole->abuf) {
     // A view into the same samples: the offset costs no copy.
-    channel.tail_ = Mix_QuickLoad_RAW(chunk->abuf + skip, static_cast<Uint32>(chunk->alen - skip));
+    channel.tail_ = Mix_QuickLoad_RAW(start, static_cast<Uint32>(end - start));
     if (!channel.tail_) return false;
     chunk = channel.tail_;
   }
@@ -180,7 +235,7 @@ bool Audio::startMixing(SoundChannel& channel) {
     return false;
   }
   Mix_Volume(index, toMixerVolume(channel.volume_));
-  if (Mix_PlayChannel(index, chunk, channel.loops_) < 0) {
+  if (Mix_PlayChannel(index, chunk, loops) < 0) {
     Log::warn(str("audio: cannot play ", sound.name(), ": ", Mix_GetError()));
     return false;
   }
@@ -217,12 +272,15 @@ void Audio::release(SoundChannel& channel, bool halt) {
   auto keep = channel.shared_from_this();
   if (channel.endTimer_) loop_.cancel(channel.endTimer_);
   channel.endTimer_ = 0;
+  channel.decoding_.reset();  // a decode still queued for it is dropped
   int index = channel.mixerChannel_;
   if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
-    if (halt) {
+    if (halt || channel.overshoots_) {
       Mix_HaltChannel(index);
     } else {
       Mix_ExpireChannel(index, kTailGraceMs);
+      // Its own samples and its view go with the channel: keep them for the last buffer too.
+      loop_.setTimeout(kTailGraceMs, [keep] {});
     }
     mixerOwners_[static_cast<size_t>(index)] = nullptr;
   }

@@ -22,6 +22,11 @@ Sound::Sound(std::string name, Mix_Chunk* chunk, Format format)
   }
 }
 
+Sound::Sound(std::string name, int64_t lengthMs, std::vector<uint8_t> encoded)
+    : name_(std::move(name)),
+      lengthMs_(lengthMs > 0 ? lengthMs : 0),
+      encoded_(std::move(encoded)) {}
+
 // Mix_FreeChunk first halts every mixer channel still playing these samples.
 Sound::~Sound() {
   Mix_FreeChunk(chunk_);

@@ -44,7 +44,8 @@ inline std::vector<uint8_t> wavBytes(int ms, int frequency = 22050, int channels
   return out;
 }
 
-// 500 ms tones made by sox at build time.
+// Made by sox at build time: tone.ogg and tone.mp3 (500 ms at 440 Hz), sweep.ogg (2000 ms
+// rising from 300 to 3000 Hz).
 inline std::string fixture(const std::string& file) {
   return std::string(VEDRA_AUDIO_FIXTURES) + "/" + file;
 }
@@ -63,8 +64,8 @@ inline const char* toString(Mode mode) {
   return "?";
 }
 
-inline std::shared_ptr<fw::Audio> makeAudio(fw::EventLoop& loop, Mode mode) {
-  fw::Audio::Options options;
+inline std::shared_ptr<fw::Audio> makeAudio(fw::EventLoop& loop, Mode mode,
+                                            fw::Audio::Options options = {}) {
   options.useDevice = mode != Mode::NoMixer;
   if (mode != Mode::FailingDriver) return fw::Audio::create(loop, options);
   const char* before = std::getenv("SDL_AUDIODRIVER");

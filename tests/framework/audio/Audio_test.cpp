@@ -113,6 +113,42 @@ TEST_P(AudioModes, AMissingOrCorruptSoundIsNullWithALogLine) {
   EXPECT_TRUE(log.mentions("/no/such/dir/missing.ogg"));
 }
 
+TEST_P(AudioModes, LongCompressedSoundsKeepTheirFileUntilTheyPlay) {
+  fw::Audio::Options options;
+  options.decodeWhenPlayedAboveMs = 1000;
+  auto audio = audiotest::makeAudio(m.loop, GetParam(), options);
+  bool mixer = audio->hasMixer();
+  auto sweepFile = fw::files::readBytes(audiotest::fixture("sweep.ogg")).value();
+  struct Case {
+    const char* name;
+    std::shared_ptr<fw::Sound> sound;
+    int64_t minMs, maxMs;
+    bool keepsFile;  // with a mixer
+  } cases[] = {
+      {"long ogg", audio->loadBytes(sweepFile, "sweep"), 2000, 2000, true},
+      {"short ogg", audio->loadFile(audiotest::fixture("tone.ogg")), 500, 500, false},
+      {"short mp3", audio->loadFile(audiotest::fixture("tone.mp3")), 500, 600, false},
+      {"long wav", audio->loadBytes(audiotest::wavBytes(1500), "wav"), 1500, 1500, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.sound);
+    EXPECT_GE(c.sound->lengthMs(), c.minMs);
+    EXPECT_LE(c.sound->lengthMs(), c.maxMs);
+    EXPECT_EQ(c.sound->isEncoded(), mixer && c.keepsFile);
+    EXPECT_EQ(c.sound->isDecoded(), mixer && !c.keepsFile);
+  }
+  EXPECT_EQ(cases[0].sound->encoded(), mixer ? sweepFile : std::vector<uint8_t>{});
+
+  audio.reset();
+  options.decodeWhenPlayedAboveMs = -1;
+  audio = audiotest::makeAudio(m.loop, GetParam(), options);
+  auto sweep = audio->loadBytes(sweepFile, "sweep");
+  ASSERT_TRUE(sweep);
+  EXPECT_FALSE(sweep->isEncoded());
+  EXPECT_EQ(sweep->isDecoded(), mixer);
+}
+
 INSTANTIATE_TEST_SUITE_P(, AudioModes,
                          ::testing::Values(Mode::DummyDevice, Mode::FailingDriver, Mode::NoMixer),
                          [](const auto& info) {

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "AudioFixtures.h"
 #include "framework/audio/Audio.h"
+#include "framework/audio/SoundDecoder.h"
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
 
 using audiotest::Mode;
 
@@ -152,6 +159,195 @@ TEST(SoundChannel, MoreSoundsThanMixerChannelsAllReachTheMixer) {
   for (const auto& sound : sounds) EXPECT_GE(mixerChannelOf(*sound), 0);
   audio->stopAll();
   EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// --- sounds decoded when they play
+
+// Log lines, also those written on the decoder threads.
+struct LockedLog {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  LockedLog() {
+    fw::Log::setSink([this](fw::LogLevel, std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~LockedLog() { fw::Log::setSink({}); }
+  bool mentions(const std::string& text) {
+    std::lock_guard lock(mutex);
+    for (const auto& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// The 2 s rising tone kept encoded, and its samples decoded here to compare the mixer's with.
+class EncodedSoundChannel : public ::testing::Test {
+ protected:
+  static fw::Audio::Options longerThanOneSecond() {
+    fw::Audio::Options options;
+    options.decodeWhenPlayedAboveMs = 1000;
+    return options;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(audio->hasMixer());
+    ASSERT_TRUE(sweep && sweep->isEncoded());
+    reference = fw::SoundDecoder::Samples(
+        fw::SoundDecoder::decodeNow(file.data(), file.size(), nullptr), &Mix_FreeChunk);
+    ASSERT_TRUE(reference);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    this->frequency = frequency;
+    frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+  }
+  // What the mixer plays now (a view or a whole chunk); null when nothing plays.
+  static Mix_Chunk* playingChunk() {
+    for (int i = 0; i < Mix_AllocateChannels(-1); ++i) {
+      if (Mix_Playing(i)) return Mix_GetChunk(i);
+    }
+    return nullptr;
+  }
+  // The reference samples from fromMs to toMs (-1: the end).
+  std::vector<uint8_t> samples(int64_t fromMs, int64_t toMs) const {
+    auto at = [&](int64_t ms) { return static_cast<size_t>(ms * frequency / 1000 * frameBytes); };
+    size_t from = at(fromMs);
+    size_t to = toMs < 0 ? reference->alen : at(toMs);
+    return std::vector<uint8_t>(reference->abuf + from, reference->abuf + to);
+  }
+
+  audiotest::ManualLoop m;
+  std::shared_ptr<fw::Audio> audio = fw::Audio::create(m.loop, longerThanOneSecond());
+  std::vector<uint8_t> file = fw::files::readBytes(audiotest::fixture("sweep.ogg")).value();
+  std::shared_ptr<fw::Sound> sweep = audio->loadBytes(file, "sweep");
+  fw::SoundDecoder::Samples reference;
+  int64_t frequency = 0;
+  int64_t frameBytes = 0;
+};
+
+// The samples arrive `lateMs` after play(): the mixer must take up the sound where the loop's
+// clock stands, while every later repetition still runs from the offset to the end.
+TEST_F(EncodedSoundChannel, JoinsTheMixerWhereItsClockStands) {
+  struct Case {
+    int64_t offsetMs;
+    int loops;
+    int64_t lateMs;
+    int64_t startsAtMs;  // where the mixer's chunk begins in the sound
+    bool wraps;          // after the end it runs on from the offset to startsAtMs
+  } cases[] = {
+      {0, -1, 0, 0, false},      {0, -1, 700, 700, true},    {300, 2, 700, 1000, true},
+      {0, 0, 700, 700, false},   {500, 1, 1600, 600, false},  // the last pass: no repetition
+      {500, 3, 1600, 600, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "offset " << c.offsetMs << " loops " << c.loops << " late " << c.lateMs);
+    int64_t start = m.loop.now();
+    auto channel = audio->play(sweep, c.offsetMs, c.loops, 1);
+    int ends = 0;
+    channel->setEndHandler([&] { ++ends; });
+    if (c.loops >= 0) {
+      EXPECT_EQ(channel->endsAtMs(), start + (2000 - c.offsetMs) * (c.loops + 1));
+    }
+    EXPECT_FALSE(channel->isMixing());
+    // The clock moves on while the loop does not run: however fast the decoder, its samples
+    // arrive late.
+    m.clock->advanceTo(start + c.lateMs);
+    ASSERT_TRUE(m.loop.runUntil([&] { return channel->isMixing(); }));
+
+    Mix_Chunk* chunk = playingChunk();
+    ASSERT_NE(chunk, nullptr);
+    std::vector<uint8_t> expected = samples(c.startsAtMs, -1);
+    if (c.wraps) {
+      auto head = samples(c.offsetMs, c.startsAtMs);
+      expected.insert(expected.end(), head.begin(), head.end());
+    }
+    ASSERT_EQ(chunk->alen, expected.size());
+    EXPECT_EQ(std::memcmp(chunk->abuf, expected.data(), expected.size()), 0);
+
+    if (c.loops < 0) {
+      channel->stop();
+    } else {
+      m.loop.advance(channel->endsAtMs() - m.loop.now());
+      EXPECT_EQ(ends, 1);
+      // What the mixer holds beyond the end is cut off with it.
+      if (c.wraps) {
+        EXPECT_EQ(playingChunk(), nullptr);
+      }
+    }
+    EXPECT_FALSE(channel->isPlaying());
+    Mix_HaltChannel(-1);
+  }
+}
+
+TEST_F(EncodedSoundChannel, APlaybackOverBeforeItsSamplesArriveLeavesTheMixerSilent) {
+  struct Case {
+    const char* how;
+    int64_t offsetMs;
+    bool ends;
+  } cases[] = {{"stopped", 0, false}, {"ended", 1990, true}, {"all stopped", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    int ends = 0;
+    auto channel = audio->play(sweep, c.offsetMs, 0, 1);
+    channel->setEndHandler([&] { ++ends; });
+    if (c.ends) {
+      m.loop.advance(10);
+    } else if (std::string_view(c.how) == "stopped") {
+      channel->stop();
+    } else {
+      audio->stopAll();
+    }
+    m.loop.runUntil([] { return false; }, 300);  // long enough for any decode to come back
+    EXPECT_FALSE(channel->isMixing());
+    EXPECT_EQ(playingChunk(), nullptr);
+    EXPECT_EQ(ends, c.ends ? 1 : 0);
+    EXPECT_EQ(audio->playingCount(), 0u);
+  }
+  // Dropping the whole system while its decoders work is safe as well.
+  for (int i = 0; i < 4; ++i) audio->play(sweep, 0, -1, 1);
+  audio.reset();
+  m.loop.runUntil([] { return false; }, 100);
+}
+
+// The loop's clock may run ahead of the device: a playback that ended on it keeps its own samples
+// a moment longer, so the mixer's last buffer of it is heard, also when nobody holds the handle.
+TEST_F(EncodedSoundChannel, AnEndedPlaybackKeepsItsSamplesForTheMixersLastBuffer) {
+  std::weak_ptr<fw::SoundChannel> channel = audio->play(sweep, 1500, 0, 1);
+  ASSERT_TRUE(m.loop.runUntil([&] { return channel.lock() && channel.lock()->isMixing(); }));
+  m.loop.advance(500);
+  ASSERT_FALSE(channel.expired());
+  EXPECT_FALSE(channel.lock()->isPlaying());
+  EXPECT_NE(playingChunk(), nullptr);
+  m.loop.advance(200);
+  EXPECT_TRUE(channel.expired());
+  EXPECT_EQ(playingChunk(), nullptr);
+}
+
+TEST_F(EncodedSoundChannel, SamplesThatCannotBeDecodedPlaySilentlyAndEndOnTime) {
+  // Spoil the page that holds the Vorbis setup: the page structure, and with it the length,
+  // still reads, but the decoder cannot start.
+  auto spoiled = file;
+  size_t second = 27 + spoiled[26];
+  for (size_t i = 0; i < spoiled[26]; ++i) second += spoiled[27 + i];
+  ASSERT_EQ(std::memcmp(&spoiled[second], "OggS", 4), 0);
+  for (size_t i = second + 100; i < second + 140; ++i) spoiled[i] ^= 0x5A;
+  auto sound = audio->loadBytes(spoiled, "spoiled");
+  ASSERT_TRUE(sound && sound->isEncoded());
+  EXPECT_EQ(sound->lengthMs(), 2000);
+
+  LockedLog log;
+  int ends = 0;
+  auto channel = audio->play(sound, 0, 0, 1);
+  channel->setEndHandler([&] { ++ends; });
+  ASSERT_TRUE(m.loop.runUntil([&] { return log.mentions("cannot decode OGG sound spoiled"); }));
+  m.loop.advance(1999);
+  EXPECT_TRUE(channel->isPlaying());
+  EXPECT_FALSE(channel->isMixing());
+  m.loop.advance(1);
+  EXPECT_EQ(ends, 1);
 }
 
 }  // namespace

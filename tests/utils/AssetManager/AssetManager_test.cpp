@@ -408,6 +408,42 @@ TEST_F(AssetManagerTest, PlaySoundPlaysALoadedSoundFromItsOffset) {
   channel->stop();
 }
 
+// The game's music and ambience loops are decoded only when they play: right after the load they
+// must already have their length (the story times its waits by it) and play at once.
+TEST_F(AssetManagerTest, TheGamesLongSoundsHaveTheirLengthAtOnceAndPlayRightAfterTheLoad) {
+  auto audio = fw::Audio::create(loop_);
+  ASSERT_TRUE(audio->hasMixer());
+  AssetManager manager(loop_, audio.get(), nullptr);
+  manager.setInstallDir(std::string(VEDRA_TEST_ASSETS_DIR) + "/..");
+  manager.enqueue(std::vector<std::string>{"assets/sounds/amb_rain.ogg", "assets/sounds/loop.ogg",
+                                           "assets/sounds/click.ogg"});
+  expectWellFormed(load(manager));
+  struct Case {
+    const char* name;
+    int64_t lengthMs;
+    bool decodedNow;
+  } cases[] = {{"amb_rain", 20000, false}, {"loop", 40000, false}, {"click", 50, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sound = manager.getSound(c.name);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->lengthMs(), c.lengthMs);
+    EXPECT_EQ(sound->isDecoded(), c.decodedNow);
+  }
+
+  auto music = manager.playSound("loop", 0, -1, 0.6f);
+  int64_t start = loop_.now();
+  auto rain = manager.playSound("amb_rain", 19000, 0, 1);
+  bool rainEnded = false;
+  rain->setEndHandler([&] { rainEnded = true; });
+  EXPECT_EQ(rain->endsAtMs(), start + 1000);
+  ASSERT_TRUE(loop_.runUntil([&] { return music->isMixing() && rain->isMixing(); }));
+  ASSERT_TRUE(loop_.runUntil([&] { return rainEnded; }, 3000));
+  EXPECT_GE(loop_.now(), start + 1000);
+  EXPECT_TRUE(music->isPlaying());
+  music->stop();
+}
+
 // --- the process's instance and the game's own first assets
 
 TEST_F(AssetManagerTest, TheInstanceLoadsTheFirstAssetsOfTheArtBuild) {
