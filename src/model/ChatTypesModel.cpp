@@ -35,7 +35,7 @@ void ChatTypesModel::init(std::optional<DBRows> rows) {
   } else {
     for (const DBRow& row : *rows) {
       ChatTypePtr type = fromRow(row);
-      if (!Values::member(row, "payload").is_null() && type->colors.empty()) {
+      if (!nlohmann::json::parse(type->payload, nullptr, false).is_object()) {
         app.log(fw::str("ChatTypesModel: chat type ", type->id,
                         " has no palette (its payload is no JSON object); default colours apply"),
                 fw::LogLevel::Warning);

@@ -53,14 +53,20 @@ bool Node::isColumn(const std::string& column) {
 }
 
 void Node::assign(const DBRow& row, std::string* problems) {
+  assignColumns(row);
+  if (row.is_object() && row.contains("payload")) parsePayload(problems);
+}
+
+void Node::assignColumns(const DBRow& row) {
   if (!row.is_object()) return;
-  if (auto it = row.find("id"); it != row.end()) id = asInteger(*it, id);
   for (auto it = row.begin(); it != row.end(); ++it) {
-    if (it.key() != "payload") setColumn(it.key(), it.value());
-  }
-  if (auto it = row.find("payload"); it != row.end()) {
-    payload = Values::toText(*it);
-    parsePayload(problems);
+    if (it.key() == "id") {
+      id = asInteger(it.value(), id);
+    } else if (it.key() == "payload") {
+      payload = Values::toText(it.value());
+    } else {
+      setColumn(it.key(), it.value());
+    }
   }
 }
 

@@ -72,6 +72,12 @@ class Node {
   static std::shared_ptr<Node> fromRow(const DBRow& row, std::string* problems = nullptr);
   // Takes over every column the row has (a content update's newer version of the node).
   void assign(const DBRow& row, std::string* problems = nullptr);
+  // The columns of the row without parsing the payload (parsePayload() does that, so a large
+  // story can parse its payloads on several threads before any of its nodes is in use).
+  void assignColumns(const DBRow& row);
+  // Parses `payload` into nodePayload, describing what cannot be used in *problems. Touches
+  // nothing but this node.
+  void parsePayload(std::string* problems);
   // Sets one column from a value; false for a name that is no writable column.
   bool setColumn(const std::string& column, const nlohmann::json& value);
   // The writable columns (every column but `id`).
@@ -97,9 +103,6 @@ class Node {
   // The successors' ids; empty for a missing, empty or false list. Items that are no ids are
   // left out.
   std::vector<int64_t> children() const;
-
- private:
-  void parsePayload(std::string* problems);
 };
 
 using NodePtr = std::shared_ptr<Node>;

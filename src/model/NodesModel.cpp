@@ -1,8 +1,10 @@
 #include "model/NodesModel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 
 #include "control/ChatController.h"
@@ -109,8 +111,12 @@ const std::vector<NodesModel::ReminderText>& NodesModel::notificationTextsOld() 
 }
 
 NodesModel::NodesModel(StoryHost& host) : MainModel(host), story_(host) {
-  app.db().query("SELECT * FROM nodes ORDER BY sort ASC, chapter_id ASC, id ASC",
-                 lifetime.wrap([this](std::optional<DBRows> rows) { init(std::move(rows)); }));
+  // Ordered here rather than by the engine: without an index on those columns sorting the rows
+  // in memory is several times faster. `date_delay` is reserved and never read.
+  app.db().query(
+      "SELECT id, chapter_id, type, payload, status, sort, date_start, read, chat_type_id, "
+      "modified FROM nodes",
+      lifetime.wrap([this](std::optional<DBRows> rows) { init(std::move(rows)); }));
 }
 
 void NodesModel::init(std::optional<DBRows> rows) {
@@ -122,20 +128,30 @@ void NodesModel::init(std::optional<DBRows> rows) {
     dispatchEventWith(INIT);
     return;
   }
-  nodes_.reserve(rows->size());
-  byId_.reserve(rows->size());
-  for (const DBRow& row : *rows) {
-    std::string problems;
-    NodePtr node = Node::fromRow(row, &problems);
-    if (!problems.empty()) {
-      app.log(fw::str("NodesModel: node ", node->id, ": ", problems), fw::LogLevel::Warning);
+  std::vector<std::string> problems;
+  NodeList loaded = nodesFromRows(*rows, problems);
+  nodes_.reserve(loaded.size());
+  byId_.reserve(loaded.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    if (!problems[i].empty()) {
+      app.log(fw::str("NodesModel: node ", loaded[i]->id, ": ", problems[i]),
+              fw::LogLevel::Warning);
     }
-    if (!byId_.emplace(node->id, node).second) continue;  // the id is the table's key
-    nodes_.push_back(std::move(node));
+    if (!byId_.emplace(loaded[i]->id, loaded[i]).second) continue;  // the id is the table's key
+    nodes_.push_back(std::move(loaded[i]));
   }
+  // The order of the played story: step number, then chapter, then id.
+  std::sort(nodes_.begin(), nodes_.end(), [](const NodePtr& a, const NodePtr& b) {
+    if (a->sort != b->sort) return a->sort < b->sort;
+    if (a->chapter_id != b->chapter_id) return a->chapter_id < b->chapter_id;
+    return a->id < b->id;
+  });
   for (const NodePtr& node : nodes_) {
-    for (int64_t child : node->children()) {
-      if (!byId_.count(child)) {
+    const nlohmann::json& children = node->field("children");
+    if (!children.is_array()) continue;
+    for (const nlohmann::json& item : children) {
+      const int64_t child = Values::toInteger(item, INT64_MIN);
+      if (child != INT64_MIN && !byId_.count(child)) {
         app.log(fw::str("NodesModel: node ", node->id, " names successor ", child,
                         ", which does not exist"),
                 fw::LogLevel::Warning);
@@ -143,6 +159,31 @@ void NodesModel::init(std::optional<DBRows> rows) {
     }
   }
   dispatchEventWith(INIT);
+}
+
+NodeList NodesModel::nodesFromRows(const DBRows& rows, std::vector<std::string>& problems) {
+  NodeList nodes(rows.size());
+  problems.assign(rows.size(), std::string());
+  // Parsing the payloads is most of a load: a large story shares it out. The nodes are nobody's
+  // yet, and each thread touches only its own rows and nodes.
+  constexpr size_t ROWS_PER_THREAD = 2000;
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                          rows.size() / ROWS_PER_THREAD + 1);
+  auto convert = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      nodes[i] = std::make_shared<Node>();
+      nodes[i]->assignColumns(rows[i]);
+      nodes[i]->parsePayload(&problems[i]);
+    }
+  };
+  const size_t chunk = (rows.size() + threads - 1) / std::max<size_t>(threads, 1);
+  std::vector<std::thread> workers;
+  for (size_t from = chunk; from < rows.size(); from += chunk) {
+    workers.emplace_back(convert, from, std::min(rows.size(), from + chunk));
+  }
+  convert(0, std::min(rows.size(), chunk));
+  for (std::thread& worker : workers) worker.join();
+  return nodes;
 }
 
 // --- Nodes -----------------------------------------------------------------------------------

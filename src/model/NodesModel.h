@@ -125,6 +125,8 @@ class NodesModel : public MainModel {
     int chain = 0;  // nodes passed automatically within this step (chapter ends, conditions)
   };
 
+  // A node for every row (in order), payloads parsed; the problems of each in problems.
+  static NodeList nodesFromRows(const DBRows& rows, std::vector<std::string>& problems);
   std::string setting(const std::string& key) const;
   int64_t activeChatTypeId() const;
   void deliver();

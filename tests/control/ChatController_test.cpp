@@ -75,6 +75,53 @@ TEST(ChatController, PlaysWritingAndBusyWaitsAgainstTheTimeStamps) {
                                       "47000 left Back again."}));
   EXPECT_EQ(game.world().views()->latestMessageType(), "text");
   EXPECT_EQ(game.world().controller()->latestWritingDelay(), 3500);
+  // Back online when the wait is over and she writes.
+  const int over = position(calls, "setMode none 11");
+  EXPECT_LT(position(calls, "header offline offline"), over);
+  EXPECT_NE(std::find(calls.begin() + over, calls.end(), "header online online"), calls.end());
+}
+
+TEST(ChatController, NoWaitIsTimedShorterThan300Milliseconds) {
+  struct Case {
+    const char* name;
+    int64_t node;
+    const char* status;
+    int64_t closedAt;  // the device clock when the app is closed and opened again
+    int64_t shownAt;   // when the node's wait or writing ends
+  };
+  const std::vector<Case> cases = {
+      {"writing 101 ms before it is due", 10, Node::OPEN, T0 + 3400, T0 + 3700},
+      {"a wait ending in 101 ms", 11, Node::WAITING, T0 + 43'400, T0 + 43'700},
+  };
+  for (const Case& c : cases) {
+    EngineGame game("timing");
+    game.settingsAtStart = {{"first_skip", 1}};
+    game.start();
+    ASSERT_TRUE(game.reach(c.node, c.status)) << c.name;
+    game.closeFor(c.closedAt - game.now());
+    game.start();
+    const int64_t opened = game.now();
+    ASSERT_TRUE(game.runUntil([&] {
+      NodePtr node = game.node(c.node);
+      return c.status == std::string(Node::OPEN) ? node->hasStatus(Node::FINISHED)
+                                                 : node->hasStatus(Node::OPEN);
+    })) << c.name;
+    EXPECT_EQ(game.now() - opened, c.shownAt - c.closedAt) << c.name;
+  }
+}
+
+TEST(ChatController, OpensAFullScreenPictureWhereItsEntryIs) {
+  EngineGame game("types");
+  game.start();
+  ChatController& controller = *game.world().controller();
+  controller.showFullscreenPicture({{"filename", "wald"}}, 10, 20, 100, 50);
+  controller.showFullscreenPicture({{"filename", "wald"}}, -1, 20, 100, 50);
+  const auto& shell = game.world().shellCalls();
+  EXPECT_TRUE(has(shell, R"(showFullscreenPicture {"filename":"wald"} 60.000000 45.000000)"));
+  EXPECT_TRUE(has(shell, R"(showFullscreenPicture {"filename":"wald"} -1.000000 -1.000000)"));
+  controller.showEndScreen(true);
+  EXPECT_TRUE(has(shell, "showEndScreen fade"));
+  EXPECT_EQ(game.world().views()->calls().back(), "header fadeTo 1");
 }
 
 TEST(ChatController, ATextDueWhileTheAppWasClosedShowsAtOnceSilently) {
@@ -373,6 +420,16 @@ TEST(ChatController, BadContentIsLoggedAndTheStoryGoesOnOrRests) {
          EXPECT_EQ(g.node(11)->status, "finished");  // shown, then the walk rests quietly
          EXPECT_EQ(g.first()->id, 11);
        }},
+      {"a popup without its texts", "types",
+       "UPDATE nodes SET payload = '{\"children\": [62]}' WHERE id = 61", "",
+       [](EngineGame& g) { EXPECT_TRUE(g.reach(62)); }},
+      {"a chat type switch without a type", "types",
+       "UPDATE nodes SET payload = '{\"children\": [77]}' WHERE id = 76",
+       "switches to chat type null, which does not exist",
+       [](EngineGame& g) {
+         EXPECT_TRUE(g.reach(77));
+         EXPECT_EQ(g.world().reloads(), 0);
+       }},
       {"a condition on a variable that does not exist", "branches",
        "UPDATE nodes SET payload = '{\"variable_id\": 99, \"condition_type\": \"eq\", "
        "\"condition_value\": 1, \"children\": [45]}' WHERE id = 43",
@@ -386,7 +443,9 @@ TEST(ChatController, BadContentIsLoggedAndTheStoryGoesOnOrRests) {
     game.settingsAtStart = {{"first_skip", 1}};
     game.start();
     c.check(game);
-    EXPECT_TRUE(log.has(c.logged)) << c.name << ": " << c.logged;
+    if (*c.logged) {
+      EXPECT_TRUE(log.has(c.logged)) << c.name << ": " << c.logged;
+    }
   }
 }
 

@@ -327,6 +327,33 @@ struct Walk {
   EngineGame game;
 };
 
+TEST(NodesModel, TheCurrentNodesGoOnceToTheStartCallbackThenToTheWalks) {
+  Walk walk("branches");
+  int started = 0;
+  int walked = 0;
+  int received = 0;
+  walk.game.nodes().addEventListener(NodesModel::MESSAGE_RECEIVED, [&](fw::Event&) { ++received; });
+  walk.game.nodes().getCurrentNode([&](const NodeList& set) {
+    ++started;
+    EXPECT_EQ(ids(set), std::vector<int64_t>{1185});
+  });
+  walk.game.world().settle();
+  EXPECT_EQ(walk.game.node(1185)->date_start, walk.game.now());  // dated on the way
+  walk.game.nodes().getNextNode(walk.game.node(1185), [&](const NodeList&) { ++walked; });
+  walk.game.world().settle();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(walked, 1);
+  EXPECT_EQ(received, 1);  // only the walk's deliveries are announced
+  EXPECT_EQ(kinds(walk.game.world().savedEvents()), std::vector<std::string>{"chapter_reached 1"});
+
+  // With nothing current the callback is never called.
+  Walk finished("branches", "UPDATE nodes SET status = 'finished' WHERE id = 1185");
+  bool called = false;
+  finished.game.nodes().getCurrentNode([&](const NodeList&) { called = true; });
+  finished.game.world().settle();
+  EXPECT_FALSE(called);
+}
+
 TEST(NodesModel, ChapterEndsOnTheWayArePassedWithinOneStep) {
   Walk walk("branches", "UPDATE nodes SET status = 'open' WHERE id = 45");
   auto delivered = walk.step(45);
