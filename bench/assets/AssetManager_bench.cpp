@@ -85,6 +85,21 @@ void BM_PlayMusicUntilItSounds(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayMusicUntilItSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The story's photos stay JPEG files until a view shows one: what that first use costs the UI
+// thread.
+void BM_FirstUseOfAStoryPicture(benchmark::State& state) {
+  fw::EventLoop loop;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AssetManager assets(loop, nullptr, nullptr);
+    assets.setInstallDir(installDir());
+    loadAll(loop, assets, {"assets/graphics/content/pictures/"});
+    state.ResumeTiming();
+    if (!assets.getTexture("pic_cabin")) std::abort();
+  }
+}
+BENCHMARK(BM_FirstUseOfAStoryPicture)->Unit(benchmark::kMillisecond);
+
 // A region name is found by asking every atlas after the plain textures.
 void BM_GetTextureOfARegion(benchmark::State& state) {
   fw::EventLoop loop;

@@ -85,6 +85,39 @@ char firstSignificant(const std::vector<uint8_t>& bytes) {
   return '\0';
 }
 
+// True when the bytes open like a JPEG picture and name its size before the first scan. Pictures
+// are decoded only when first shown; this keeps a file that is no picture at all from being
+// listed until then.
+bool isJpegWithFrame(const std::vector<uint8_t>& b) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  size_t pos = 2;
+  while (pos + 4 <= b.size()) {
+    if (b[pos] != 0xFF) return false;
+    uint8_t marker = b[pos + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+      pos += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;  // the end or a scan, and no frame yet
+    size_t length = size_t{b[pos + 2]} << 8 | b[pos + 3];
+    if (length < 2 || pos + 2 + length > b.size()) return false;
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                 marker != 0xCC;  // not the Huffman, extension or arithmetic tables
+    if (frame) {
+      if (length < 8) return false;
+      int height = b[pos + 5] << 8 | b[pos + 6];
+      int width = b[pos + 7] << 8 | b[pos + 8];
+      return width > 0 && height > 0;
+    }
+    pos += 2 + length;
+  }
+  return false;
+}
+
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view magic) {
   return bytes.size() >= magic.size() &&
          std::equal(magic.begin(), magic.end(), bytes.begin(),
@@ -343,6 +376,11 @@ void AssetManager::registerAll(const std::shared_ptr<Load>& load) {
         break;
       case Kind::Texture:
         textures_[name] = std::move(d.texture);
+        pictures_.erase(name);
+        break;
+      case Kind::Picture:
+        pictures_[name] = PictureFile{withoutQuery(load->entries[i].source), std::move(d.bytes)};
+        textures_.erase(name);
         break;
       case Kind::Sound:
         sounds_[name] = std::move(d.sound);
@@ -416,6 +454,8 @@ void AssetManager::makeAtlas(const std::string& what, const std::string& xml,
   std::shared_ptr<fw::Texture> texture;
   if (auto it = textures_.find(imageName); it != textures_.end()) {
     texture = it->second;
+  } else if (auto picture = decodePicture(imageName)) {
+    texture = std::move(picture);
   } else if (auto at = atlases_.find(imageName); at != atlases_.end()) {
     texture = at->second->texture();  // a description loaded again for a picture already in use
   }
@@ -443,16 +483,14 @@ void AssetManager::addFont(const std::string& name, Bytes bytes) {
 
 AssetManager::Kind AssetManager::kindOf(const std::string& extension, const Bytes& bytes) {
   static const std::map<std::string, Kind> byExtension{
-      {"png", Kind::Texture}, {"jpg", Kind::Texture}, {"jpeg", Kind::Texture},
+      {"png", Kind::Texture}, {"jpg", Kind::Picture}, {"jpeg", Kind::Picture},
       {"gif", Kind::Texture}, {"xml", Kind::Xml},     {"ttf", Kind::Font},
       {"otf", Kind::Font},    {"mp3", Kind::Sound},   {"ogg", Kind::Sound},
       {"wav", Kind::Sound},   {"json", Kind::Json}};
   if (auto it = byExtension.find(extension); it != byExtension.end()) return it->second;
   // No telling extension (an address like /image?id=3): the content's own signature decides.
-  if (startsWith(bytes, "\x89PNG") || startsWith(bytes, "\xFF\xD8\xFF") ||
-      startsWith(bytes, "GIF8")) {
-    return Kind::Texture;
-  }
+  if (startsWith(bytes, "\x89PNG") || startsWith(bytes, "GIF8")) return Kind::Texture;
+  if (startsWith(bytes, "\xFF\xD8\xFF")) return Kind::Picture;
   if (fw::soundprobe::detect(bytes.data(), bytes.size()) != fw::soundprobe::Format::Unknown) {
     return Kind::Sound;
   }
@@ -473,6 +511,14 @@ AssetManager::Decoded AssetManager::decode(Kind kind, const std::string& name,
     case Kind::Texture:
       d.texture = fw::Texture::fromBytes(bytes.data(), bytes.size(), what);
       if (d.texture) d.kind = Kind::Texture;
+      break;
+    case Kind::Picture:
+      if (!isJpegWithFrame(bytes)) {
+        fw::Log::warn(fw::str("texture '", what, "' is not a JPEG picture"));
+        break;
+      }
+      d.bytes = std::move(bytes);
+      d.kind = Kind::Picture;
       break;
     case Kind::Sound:
       if (audio) {
@@ -539,8 +585,19 @@ AssetManager::Decoded AssetManager::decode(Kind kind, const std::string& name,
 
 // --- lookups
 
+std::shared_ptr<fw::Texture> AssetManager::decodePicture(const std::string& name) const {
+  auto it = pictures_.find(name);
+  if (it == pictures_.end()) return nullptr;
+  auto texture = fw::Texture::fromBytes(it->second.bytes.data(), it->second.bytes.size(),
+                                        it->second.what);  // logs why it cannot
+  pictures_.erase(it);
+  if (texture) textures_[name] = texture;
+  return texture;
+}
+
 std::shared_ptr<fw::Texture> AssetManager::getTexture(const std::string& name) const {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (auto picture = decodePicture(name)) return picture;
   for (const auto& [atlasName, atlas] : atlases_) {
     if (auto region = atlas->getTexture(name)) return region;
   }
@@ -551,6 +608,10 @@ std::vector<std::string> AssetManager::getTextureNames(const std::string& prefix
   std::set<std::string> names;
   for (auto it = textures_.lower_bound(prefix);
        it != textures_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    names.insert(it->first);
+  }
+  for (auto it = pictures_.lower_bound(prefix);
+       it != pictures_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     names.insert(it->first);
   }
   for (const auto& [atlasName, atlas] : atlases_) {
@@ -634,6 +695,7 @@ std::shared_ptr<fw::SoundChannel> AssetManager::playSound(const std::string& nam
 void AssetManager::removeTexture(const std::string& name, bool dispose) {
   (void)dispose;  // shared ownership: the pixels go with the last image that shows them
   textures_.erase(name);
+  pictures_.erase(name);
 }
 
 void AssetManager::removeTextureAtlas(const std::string& name, bool dispose) {

@@ -10,7 +10,9 @@
 // worker threads, registered on the UI thread in queue order, then the atlas descriptions and
 // the fonts are made one per step, 1 ms apart, so a long load never blocks a frame for long.
 // What a source becomes follows from its extension, else from its content:
-//   png jpg jpeg gif          texture
+//   png gif                   texture
+//   jpg jpeg                  texture, kept as its file until it is first asked for: the story's
+//                             photos are ~3 MB each as pixels, and most are shown late or never
 //   xml <TextureAtlas>        atlas under its image's name; the plain texture of that name goes
 //   other xml                 XML document
 //   ttf otf                   font in the FontLibrary (Lato-Regular also as HelvBd, Lato-Light as
@@ -99,7 +101,8 @@ class AssetManager {
   void loadQueue(ProgressHandler onProgress);
   bool isLoading() const { return !loads_.empty(); }
 
-  // The texture of that name, else the first atlas region of that name, else null.
+  // The texture of that name, else the first atlas region of that name, else null. A picture
+  // still kept as its file is decoded here (~3 ms for a full-screen photo) and kept.
   std::shared_ptr<fw::Texture> getTexture(const std::string& name) const;
   // Every texture and atlas region whose name starts with prefix, in name order.
   std::vector<std::string> getTextureNames(const std::string& prefix) const;
@@ -133,7 +136,7 @@ class AssetManager {
   static std::string assetName(const std::string& source);
 
  private:
-  enum class Kind { Missing, Texture, AtlasXml, Xml, Font, Sound, Json, Bytes };
+  enum class Kind { Missing, Texture, Picture, AtlasXml, Xml, Font, Sound, Json, Bytes };
   struct Entry {
     std::string name;
     std::string source;  // absolute path or address
@@ -141,6 +144,10 @@ class AssetManager {
   };
   struct Decoded;
   struct Load;
+  struct PictureFile {
+    std::string what;  // the source, for log lines
+    Bytes bytes;
+  };
 
   void enqueueResolved(const std::string& item, const std::string& path);
   void pump(const std::shared_ptr<Load>& load);
@@ -157,6 +164,9 @@ class AssetManager {
   bool report(Load& load, double value);
   void makeAtlas(const std::string& what, const std::string& xml, const std::string& imagePath);
   void addFont(const std::string& name, Bytes bytes);
+  // Decodes a picture kept as its file and moves it among the textures; null when there is no
+  // such picture or it does not decode (logged, and it is gone then).
+  std::shared_ptr<fw::Texture> decodePicture(const std::string& name) const;
 
   static double filesProgress(const Load& load);
   static Kind kindOf(const std::string& extension, const Bytes& bytes);
@@ -171,7 +181,9 @@ class AssetManager {
   std::vector<Entry> queue_;
   std::set<std::shared_ptr<Load>> loads_;
 
-  std::map<std::string, std::shared_ptr<fw::Texture>> textures_;
+  // Mutable: a picture moves from its file to the textures when it is first asked for.
+  mutable std::map<std::string, std::shared_ptr<fw::Texture>> textures_;
+  mutable std::map<std::string, PictureFile> pictures_;
   std::map<std::string, std::shared_ptr<fw::TextureAtlas>> atlases_;
   std::map<std::string, std::shared_ptr<fw::Sound>> sounds_;
   std::map<std::string, nlohmann::json> objects_;

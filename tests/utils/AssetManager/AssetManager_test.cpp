@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "framework/audio/Sound.h"
 #include "framework/audio/SoundChannel.h"
 #include "framework/core/Files.h"
+#include "framework/core/Log.h"
 #include "framework/display/FontLibrary.h"
 #include "framework/display/Image.h"
 #include "framework/net/HttpClient.h"
@@ -31,15 +34,19 @@
 namespace vedra {
 namespace {
 
-// A PNG of one colour.
-std::string pngBytes(int width, int height, uint32_t argb = 0xFF336699) {
+// A PNG (or a JPEG) of one colour.
+std::string pngBytes(int width, int height, uint32_t argb = 0xFF336699, bool jpeg = false) {
   std::vector<uint32_t> px(static_cast<size_t>(width * height), argb);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), width, height, 32, width * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   char name[] = "/tmp/vedra-png-XXXXXX";
   int fd = mkstemp(name);
   close(fd);
-  IMG_SavePNG(s, name);
+  if (jpeg) {
+    IMG_SaveJPG(s, name, 90);
+  } else {
+    IMG_SavePNG(s, name);
+  }
   SDL_FreeSurface(s);
   auto bytes = fw::files::readBytes(name);
   std::remove(name);
@@ -47,6 +54,30 @@ std::string pngBytes(int width, int height, uint32_t argb = 0xFF336699) {
 }
 
 // 100 ms of 16-bit mono silence as a WAV file.
+std::string jpgBytes(int width, int height) {
+  return pngBytes(width, height, 0xFF336699, true);
+}
+
+// Log lines, also those written on the loading threads.
+struct LockedLog {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  LockedLog() {
+    fw::Log::setSink([this](fw::LogLevel, std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~LockedLog() { fw::Log::setSink({}); }
+  bool mentions(const std::string& text) {
+    std::lock_guard lock(mutex);
+    for (const auto& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
 std::string wavBytes() {
   const uint32_t rate = 8000, frames = 800, data = frames * 2;
   std::string out;
@@ -263,6 +294,54 @@ TEST_F(AssetManagerTest, UnknownNamesGiveNoneAndBadSourcesAreMissingAfterALoadTh
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width(), 2);
   EXPECT_NE(image, manager_->getTextureAsImage("good"));  // a new image every time
+}
+
+// Photos stay JPEG files until a view asks for them; callers see the same textures either way.
+TEST_F(AssetManagerTest, JpegPicturesAreDecodedWhenFirstAskedForAndKeptFromThen) {
+  std::string photo = jpgBytes(8, 6);
+  write("install/pics/photo.jpg", photo);
+  write("install/pics/sniffed", photo);  // no extension: the JPEG signature tells
+  write("install/pics/sheet.jpg", jpgBytes(16, 8));
+  write("install/pics/sheet.xml", R"(<TextureAtlas imagePath="sheet.jpg">
+      <SubTexture name="tile" x="8" y="0" width="8" height="8"/></TextureAtlas>)");
+  write("install/pics/broken.jpg", "\xFF\xD8\xFF\xE0 but nothing of a picture follows");
+  write("install/pics/cut.jpg", photo.substr(0, 30));
+  manager_->enqueue("pics");
+  LockedLog log;
+  expectWellFormed(load());
+  for (const char* bad : {"pics/broken.jpg", "pics/cut.jpg"}) {
+    EXPECT_TRUE(log.mentions(bad)) << bad;
+  }
+  EXPECT_EQ(manager_->getTextureNames(""), (std::vector<std::string>{"photo", "sniffed", "tile"}));
+
+  auto texture = manager_->getTexture("photo");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width(), 8);
+  EXPECT_EQ(texture->height(), 6);
+  EXPECT_EQ(manager_->getTexture("photo"), texture);  // decoded once
+  ASSERT_NE(manager_->getTextureAsImage("sniffed"), nullptr);
+  ASSERT_NE(manager_->getTexture("tile"), nullptr);  // an atlas over a JPEG takes it at once
+  EXPECT_EQ(manager_->getTexture("tile")->region().x, 8);
+  EXPECT_EQ(manager_->getTexture("broken"), nullptr);
+
+  // Later loads replace a picture whether or not it was decoded, in both directions.
+  write("install/png/photo.png", pngBytes(3, 3));
+  write("install/png/sniffed.png", pngBytes(2, 2));
+  manager_->enqueue("png");
+  load();
+  EXPECT_EQ(manager_->getTexture("photo")->width(), 3);
+  EXPECT_EQ(manager_->getTexture("sniffed")->width(), 2);
+  write("install/jpg/photo.jpg", jpgBytes(5, 4));
+  manager_->enqueue("jpg/photo.jpg");
+  load();
+  EXPECT_EQ(manager_->getTexture("photo")->width(), 5);
+  EXPECT_EQ(texture->width(), 8);  // what was shown stays intact
+
+  manager_->enqueue("pics/sniffed");
+  load();
+  manager_->removeTexture("sniffed");
+  EXPECT_EQ(manager_->getTexture("sniffed"), nullptr);
+  EXPECT_EQ(manager_->getTextureNames("s"), std::vector<std::string>{});
 }
 
 TEST_F(AssetManagerTest, ProgressRisesThroughTheDescriptionStepsToASingleOne) {
