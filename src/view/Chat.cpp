@@ -1,0 +1,462 @@
+#include "view/Chat.h"
+
+#include <algorithm>
+
+#include "control/ChatController.h"
+#include "control/IHeader.h"
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/controls/ScrollContainer.h"
+#include "framework/display/Image.h"
+#include "framework/display/Stage.h"
+#include "model/NodesModel.h"
+#include "model/SettingsModel.h"
+#include "model/VariablesModel.h"
+#include "view/components/chat/AppChatHost.h"
+#include "view/components/chat/ButtonTop.h"
+#include "view/components/chat/ChatBottom.h"
+#include "view/components/chat/ChatDates.h"
+#include "view/components/chat/ChatList.h"
+#include "view/components/chat/entries/ChatMessageRight.h"
+#include "view/components/chat/entries/ChatMessageUser.h"
+#include "view/components/chat/entries/ChatMessageVedra.h"
+#include "view/components/chat/entries/ChatPicture.h"
+#include "view/components/chat/entries/ChatPictureSeries.h"
+#include "view/components/chat/entries/DayEntry.h"
+#include "view/components/chat/entries/DecisionList.h"
+#include "view/components/chat/entries/Social.h"
+#include "view/components/chat/entries/TextToSpeech.h"
+
+namespace vedra {
+namespace {
+
+// A setting that is set and 0 (a missing row or column must not hide the chat).
+bool settingIsZero(SettingsModel* settings, const std::string& key) {
+  if (!settings) return false;
+  const DBValue value = settings->getSetting(key);
+  return !value.is_null() && SettingsModel::toNumber(value) == 0;
+}
+
+}  // namespace
+
+Chat::Chat(ChatHost& host) : MainView(host), chat_(host) {}
+
+Chat::Chat(App& app)
+    : MainView(AppChatHost::viewHost(app)),
+      ownHost_(std::make_unique<AppChatHost>(app)),
+      chat_(*ownHost_) {}
+
+Chat::~Chat() = default;
+
+IChatBottom* Chat::bottom() {
+  return bottom_.get();
+}
+
+// --- Building --------------------------------------------------------------------------------
+
+void Chat::buildView() {
+  if (ChatController* controller = chat_.chatController()) {
+    controller->setChat(std::static_pointer_cast<Chat>(shared_from_this()));
+  }
+  const float width = stage()->stageWidth();
+  const float height = stage()->stageHeight();
+  const float sy = static_cast<float>(app.stageScaleY());
+
+  auto base = std::make_shared<fw::Image>(chat_.assets().getTexture("bg"));
+  base->setSize(width, height);
+  base->setAlpha(0);
+  base->setTouchable(false);
+  addChild(base);
+  setCurrentBg();
+
+  bottom_ = addChild(std::make_shared<ChatBottom>(chat_));
+  bottom_->setY(height - bottom_->barHeight());
+
+  const float header = static_cast<float>(chat_.headerHeight());
+  chatList_ =
+      std::make_shared<ChatList>(chat_, width - 3, height - header - bottom_->barHeight() + 13);
+  chatList_->setY(header - 2);
+  chatList_->setVisible(false);
+  chatList_->addEventListener(ChatList::SHOW_TOPBUTTON, [this](fw::Event&) {
+    if (buttonTop_) buttonTop_->show(true);
+  });
+  chatList_->addEventListener(ChatList::HIDE_TOPBUTTON, [this](fw::Event&) {
+    if (buttonTop_) buttonTop_->show(false);
+  });
+
+  buttonTop_ = std::make_shared<ButtonTop>(chat_);
+  buttonTop_->setPosition(width - buttonTop_->width(), 900 * sy);
+  buttonTop_->show(false);
+  addChildAt(buttonTop_, getChildIndex(bottom_.get()));
+  buttonTop_->addEventListener(ButtonTop::SCROLL_BOTTOM, [this](fw::Event&) {
+    if (chatList_) chatList_->scrollToEnd(true, SCROLL_SPEED);
+  });
+
+  SettingsModel* settings = chat_.settingsModel();
+  if (settingIsZero(settings, "app_init")) {
+    chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+  } else {
+    getFinishedMessages();
+  }
+  if (settingIsZero(settings, "chat_fade")) setAlpha(0);  // the story faded the chat out
+}
+
+void Chat::dropView() {
+  lifetime.reset();
+  decisions_.reset();
+  bottom_.reset();
+  chatList_.reset();
+  buttonTop_.reset();
+  MainView::dropView();
+}
+
+void Chat::getFinishedMessages() {
+  ChatController* controller = chat_.chatController();
+  if (controller && controller->gameStopped()) return;
+  NodesModel* nodes = chat_.nodesModel();
+  if (!nodes) {
+    app.log("Chat: there is no story to show", fw::LogLevel::Error);
+    return;
+  }
+  nodes->getFinishedNodes(lifetime.wrap([this](std::optional<NodeList> history) {
+    if (!history) {
+      app.log("Chat: the conversation so far could not be read; the chat starts without it",
+              fw::LogLevel::Error);
+    }
+    showHistory(history ? *history : NodeList{});
+  }));
+}
+
+void Chat::showHistory(const NodeList& history) {
+  if (!chatList_) return;
+  // The list is off the display: the entries only gather in its backlog, silently.
+  chatList_->setAlpha(0);
+  for (const NodePtr& node : history) loadMessage(node, false);
+  addChildAt(chatList_, getChildIndex(buttonTop_.get()));
+  chatList_->scrollToEnd(true, 0);
+  NodesModel* nodes = chat_.nodesModel();
+  ChatController* controller = chat_.chatController();
+  if (nodes && controller) nodes->getCurrentNode(controller->receiver());
+  chatIsReady();
+}
+
+void Chat::chatIsReady() {
+  SettingsModel* settings = chat_.settingsModel();
+  IHeader* header = chat_.header();
+  const std::string status = settings ? settings->getSettingText("vedra_status") : "";
+  if (header && status == "online") header->setStatus(app.transl("benutzer_online"), false);
+  if (header && status == "offline") header->setStatus(app.transl("user_offline"), true);
+
+  auto ready = [this] {
+    stopBackgroundAnimations();
+    if (chatList_) chatList_->refreshList();
+  };
+  if (chatList_ && !chatList_->visible()) {
+    chatList_->setAlpha(0);
+    chatList_->setVisible(true);
+    app.juggler().add(
+        fw::Tween(this, LIST_FADE_IN)
+            .animate(chatList_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
+            .onComplete(lifetime.wrap(ready))
+            .setGuard(lifetime));
+  } else {
+    ready();
+  }
+  dispatchEventWith(CHAT_IS_READY);
+}
+
+// --- Showing nodes ---------------------------------------------------------------------------
+
+float Chat::getCurrentGap(const std::string& kind) {
+  const float gap = kind == latest_ ? GAP_SAMETYPE : GAP_NEWTYPE;
+  latest_ = kind;
+  return gap;
+}
+
+void Chat::checkDay(const NodePtr& node) {
+  const int64_t now = app.loop().clock().epochMs();
+  const int64_t when = node->date_start >= 0 ? node->date_start : now;
+  const std::string label = ChatDates::getFormattedDay(
+      when, now, [this](const std::string& key) { return app.transl(key); });
+  if (label == latestDay_) return;
+  latestDay_ = label;
+  addEntry(std::make_shared<DayEntry>(chat_, label), getCurrentGap("DayEntry"));
+}
+
+void Chat::addEntry(const std::shared_ptr<ChatListEntry>& entry, float gap) {
+  if (!chatList_) return;
+  entry->setGap(gap);
+  chatList_->addItem(entry);
+}
+
+void Chat::loadMessage(const NodePtr& node, bool sound, double delaySeconds) {
+  if (!node || !chatList_) return;
+  checkDay(node);
+  const float gap = getCurrentGap(node->type);
+  if (!node->is(Node::DECISION) && decisions_) {
+    // The decisions collected before this node: the answer given, or the offer if none was.
+    auto group = std::move(decisions_);
+    decisions_.reset();
+    if (NodePtr chosen = group->getChosenDecision()) {
+      addEntry(std::make_shared<ChatMessageUser>(chat_, chosen, sound, true, 0), gap);
+    } else if (!group->parent()) {
+      addEntry(group, gap);
+    }
+  }
+  showNode(node, sound, delaySeconds, gap);
+  if (node->is(Node::TEXT) && node->has("battery") && node->field("battery") != false) {
+    if (IHeader* header = chat_.header()) header->setBatteryState(node->text("battery"));
+  }
+  if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+}
+
+void Chat::showNode(const NodePtr& node, bool sound, double delaySeconds, float gap) {
+  const bool arrow = gap != GAP_SAMETYPE;  // the first message of a run shows its tail
+  const std::string& type = node->type;
+  if (type == Node::TEXT) {
+    addEntry(std::make_shared<ChatMessageVedra>(chat_, node, sound, arrow), gap);
+  } else if (type == Node::TEXTUSER) {
+    ChatTypePtr look = chat_.activeChatType();
+    if (!look || look->isDefault()) {
+      addEntry(std::make_shared<ChatMessageUser>(chat_, node, sound, true, delaySeconds), gap);
+    } else {
+      addEntry(std::make_shared<ChatMessageRight>(chat_, node, sound, arrow), gap);
+    }
+  } else if (type == Node::START) {
+    addEntry(std::make_shared<TextToSpeech>(chat_, node, sound), gap);
+  } else if (type == Node::IMAGE) {
+    addEntry(std::make_shared<ChatPicture>(chat_, node, sound), gap);
+  } else if (type == Node::PICTURESERIES) {
+    auto thumbnail = std::make_shared<ChatPictureSeries>(chat_, node);
+    thumbnail->setGap(gap);
+    if (node->hasStatus(Node::OPEN)) {
+      showOverlay(node, thumbnail);
+    } else {
+      addEntry(thumbnail, gap);
+    }
+  } else if (type == Node::SCHREIBMASCHINE) {
+    if (node->hasStatus(Node::OPEN)) showOverlay(node, nullptr);
+  } else if (type == Node::DECISION) {
+    if (!decisions_) decisions_ = makeDecisionList(false);
+    decisions_->addDecision(node);
+  } else if (type == Node::SOCIAL) {
+    getCurrentGap("decision");
+    showSocial(sound);
+  } else if (type == Node::PAYMENT) {
+    continueAfter(firstCurrent());
+  }
+}
+
+void Chat::showOverlay(const NodePtr& node, const std::shared_ptr<ChatListEntry>& thumbnail) {
+  chat_.showStoryOverlay(node, lifetime.wrap([this, node] {
+    // The story goes on only if the overlay's node was not passed meanwhile.
+    if (node->hasStatus(Node::OPEN)) continueAfter(firstCurrent());
+  }));
+  if (thumbnail) {
+    later(DELAY_SERIES, [this, thumbnail] {
+      addEntry(thumbnail, thumbnail->gap());
+      if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+    });
+  }
+}
+
+void Chat::showSocial(bool sound) {
+  auto social = std::make_shared<Social>(chat_, sound, [this](Social& entry) {
+    if (chatList_)
+      chatList_->removeItem(std::static_pointer_cast<ChatListEntry>(entry.shared_from_this()));
+  });
+  later(DELAY_SOCIAL, [this, social] {
+    addEntry(social, GAP_NEWTYPE);
+    if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+    if (bottom_) bottom_->setMode("social", {{"type", nullptr}, {"text", ""}});
+  });
+}
+
+// --- Decisions -------------------------------------------------------------------------------
+
+std::shared_ptr<DecisionList> Chat::makeDecisionList(bool sound) {
+  return std::make_shared<DecisionList>(
+      chat_, lifetime.wrap([this](const NodePtr& decision) { onDecisionShown(decision); }), sound);
+}
+
+void Chat::setDecision(bool inPast) {
+  NodesModel* nodes = chat_.nodesModel();
+  if (!nodes) return;
+  auto group = makeDecisionList(!inPast);
+  for (const NodePtr& node : nodes->currentNodes()) group->addDecision(node);
+  decisions_ = group;  // a group left over from the rebuild is never shown
+  if (inPast) {
+    placeDecisions(group);
+  } else {
+    later(DELAY_DECISION, [this, group] { placeDecisions(group); });
+  }
+}
+
+void Chat::placeDecisions(const std::shared_ptr<DecisionList>& group) {
+  if (decisions_ != group || group->parent()) return;
+  addEntry(group, getCurrentGap("decision"));
+  if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+  if (bottom_) bottom_->setDecisionMode(nullptr, nullptr);
+}
+
+void Chat::onDecisionShown(const NodePtr& decision) {
+  if (!bottom_) return;
+  bottom_->setDecisionMode(
+      decision, lifetime.wrap([this](const NodePtr& chosen) { onDecisionConfirmed(chosen); }));
+}
+
+void Chat::onDecisionConfirmed(const NodePtr& decision) {
+  std::shared_ptr<DecisionList> group = decisions_;
+  if (group) group->decisionFinished();
+  NodesModel* nodes = chat_.nodesModel();
+  NodePtr current;
+  if (nodes && decision) {
+    for (const NodePtr& node : nodes->currentNodes()) {
+      if (node->id == decision->id) current = node;
+    }
+  }
+  if (!current) {
+    app.log(fw::str("Chat: the decision ", decision ? decision->id : -1,
+                    " is no longer offered; the choice changes nothing"),
+            fw::LogLevel::Warning);
+    return;
+  }
+  nodes->resolveDecision(current);
+  current->status = Node::CHOSEN;  // stored by the walk when it moves on
+  if (group) {
+    decisions_.reset();
+    // The answered list stays in the list, invisible, under the answer that takes its place.
+    app.juggler().add(
+        fw::Tween(this, 0.2)
+            .animate(group.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
+            .onComplete([group] { group->setTouchable(false); })
+            .setGuard(lifetime));
+  }
+  later(DELAY_ANSWER, [this, current] { addUserMessage(current, true); });
+}
+
+void Chat::addUserMessage(const NodePtr& node, bool sound) {
+  const int64_t readDelay = randomRange(1, 4);
+  addEntry(
+      std::make_shared<ChatMessageUser>(chat_, node, sound, true, static_cast<double>(readDelay)),
+      getCurrentGap("textuser"));
+  if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+  later(static_cast<double>(readDelay + 1), [this, node] { continueAfter(node); });
+}
+
+// --- Pictures and the name -------------------------------------------------------------------
+
+void Chat::setPicture() {
+  const float gap = getCurrentGap("image");
+  NodePtr first = firstCurrent();
+  if (!first) return;
+  checkDay(first);
+  auto picture = std::make_shared<ChatPicture>(chat_, first, true);
+  auto listener = std::make_shared<fw::EventDispatcher::ListenerId>(0);
+  *listener = picture->addEventListener(
+      ChatPicture::EVENT_PICTUREREADY, lifetime.wrap([this, first, listener](fw::Event& e) {
+        if (auto* target = dynamic_cast<fw::EventDispatcher*>(e.currentTarget)) {
+          target->removeEventListener(ChatPicture::EVENT_PICTUREREADY, *listener);
+        }
+        continueAfter(first);
+      }));
+  addEntry(picture, gap);
+  if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
+}
+
+void Chat::setInput() {
+  latest_ = "input";
+  if (!bottom_) return;
+  bottom_->setInputMode(firstCurrent(),
+                        lifetime.wrap([this](const std::string& name) { onNameEntered(name); }));
+}
+
+void Chat::onNameEntered(const std::string& name) {
+  NodePtr first = firstCurrent();
+  if (!first) return;
+  VariablesModel* variables = chat_.variablesModel();
+  VariablePtr variable =
+      variables ? variables->getVariableById(first->field("variable_id")) : nullptr;
+  if (bottom_) bottom_->setMode("writing_standby", {{"node_id", first->id}});
+  if (!variable) {
+    app.log(fw::str("Chat: input node ", first->id, " names the variable ",
+                    first->field("variable_id").dump(),
+                    ", which does not exist; the name is not "
+                    "kept and the story goes on"),
+            fw::LogLevel::Error);
+    later(DELAY_ANSWER, [this, first] { continueAfter(first); });
+    return;
+  }
+  variable->value = name;
+  variables->saveVariable(variable, lifetime.wrap([this, first] {
+    later(DELAY_ANSWER, [this, first] { continueAfter(first); });
+  }));
+}
+
+// --- The rest of IChatView -------------------------------------------------------------------
+
+void Chat::setBgBrightness(double brightness) {
+  if (SettingsModel* settings = chat_.settingsModel()) {
+    settings->setSetting("bg_brightness", brightness);
+  }
+}
+
+void Chat::fadeTo(double alpha, double seconds, std::function<void()> done) {
+  app.juggler().removeTweens(this);
+  if (seconds <= 0) {
+    setAlpha(static_cast<float>(alpha));
+    if (done) app.loop().post(lifetime.wrap(std::move(done)));
+    return;
+  }
+  fw::Tween tween(this, seconds);
+  tween
+      .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+               static_cast<float>(alpha))
+      .setGuard(lifetime);
+  if (done) tween.onComplete(lifetime.wrap(std::move(done)));
+  app.juggler().add(std::move(tween));
+}
+
+IChatView::ListPosition Chat::listPosition() const {
+  ListPosition position;
+  if (!chatList_) return position;
+  position.left = chatList_->x();
+  position.top = chatList_->y();
+  if (const auto& scroller = chatList_->scrollContent()) {
+    position.scrollY = scroller->verticalScrollPosition();
+  }
+  return position;
+}
+
+void Chat::stopAnimations() {
+  app.juggler().removeTweens(this);
+  lifetime.reset();
+}
+
+void Chat::dispose() {
+  stopAnimations();
+  decisions_.reset();
+  // The parts leave with their own clean-up; the view stays where App put it until App drops it.
+  removeChildren();
+  bottom_.reset();
+  chatList_.reset();
+  buttonTop_.reset();
+}
+
+// --- Helpers ---------------------------------------------------------------------------------
+
+NodePtr Chat::firstCurrent() const {
+  NodesModel* nodes = chat_.nodesModel();
+  return nodes && !nodes->currentNodes().empty() ? nodes->currentNodes().front() : nullptr;
+}
+
+void Chat::continueAfter(const NodePtr& node) {
+  if (!node) return;
+  if (ChatController* controller = chat_.chatController()) controller->continueAfter(node);
+}
+
+void Chat::later(double seconds, std::function<void()> fn) {
+  app.juggler().delayCall(lifetime.wrap(std::move(fn)), seconds, this);
+}
+
+}  // namespace vedra

@@ -1,0 +1,107 @@
+#pragma once
+// The chat screen, the one view in which the story is told. When it is first displayed it
+// builds the bottom bar, the list of entries and the scroll-to-bottom button, registers with the
+// chat controller and rebuilds the conversation from the finished nodes; then the controller
+// hands it the story node by node. The view turns each node into a list entry (or opens its
+// overlay), switches the bottom bar into the mode the node needs, and carries the player's
+// answers back into the story: the chosen decision, the typed name, a received picture, a closed
+// overlay, the social choice. UI thread only.
+#include <memory>
+#include <string>
+
+#include "control/IChatView.h"
+#include "view/ChatHost.h"
+#include "view/MainView.h"
+
+namespace vedra {
+
+class App;
+class ButtonTop;
+class ChatBottom;
+class ChatList;
+class ChatListEntry;
+class DecisionList;
+
+class Chat : public MainView, public IChatView {
+ public:
+  static constexpr float GAP_SAMETYPE = 8;  // above an entry of the same kind (stage units)
+  static constexpr float GAP_NEWTYPE = 30;  // above an entry of another kind
+  static constexpr double DELAY_DECISION = 1;
+  static constexpr double DELAY_ANSWER = 0.2;
+  static constexpr double DELAY_SOCIAL = 1;
+  static constexpr double DELAY_SERIES = 1.5;  // the series thumbnail joins behind its overlay
+  static constexpr double LIST_FADE_IN = 0.5;
+  static constexpr double SCROLL_SPEED = 0.4;
+  static constexpr const char* CHAT_IS_READY = "chatIsReady";
+
+  explicit Chat(ChatHost& host);
+  // Through an adapter, for an App that does not implement ChatHost itself.
+  explicit Chat(App& app);
+  ~Chat() override;
+
+  // --- IChatView
+  IChatBottom* bottom() override;
+  void loadMessage(const NodePtr& node, bool sound = true, double delaySeconds = 0) override;
+  void setDecision(bool inPast = false) override;
+  void setPicture() override;
+  void setInput() override;
+  // Backgrounds are drawn behind the chat by the application's background view; the chat
+  // keeps only the brightness setting.
+  void setCurrentBg() override {}
+  void setBgBrightness(double brightness) override;
+  std::string latestMessageType() const override { return latest_; }
+  void fadeTo(double alpha, double seconds, std::function<void()> done) override;
+  ListPosition listPosition() const override;
+  void stopBackgroundAnimations() override {}
+  void stopAnimations() override;
+  void dispose() override;
+
+  // Rebuilds the conversation from the finished nodes and resumes the story.
+  void getFinishedMessages();
+  // Shows the player's answer to a decision; the story goes on 1 s after its read tick.
+  void addUserMessage(const NodePtr& node, bool sound = true);
+  // The status line, the list's fade-in and CHAT_IS_READY.
+  void chatIsReady();
+
+  // The parts (null before the view is built and after it left the display).
+  const std::shared_ptr<ChatBottom>& bottomBar() const { return bottom_; }
+  const std::shared_ptr<ChatList>& chatList() const { return chatList_; }
+  const std::shared_ptr<ButtonTop>& buttonTop() const { return buttonTop_; }
+  const std::shared_ptr<DecisionList>& currentDecisionList() const { return decisions_; }
+  const std::string& latestDay() const { return latestDay_; }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  void showHistory(const NodeList& history);
+  // The gap above an entry of this kind; the kind becomes the latest.
+  float getCurrentGap(const std::string& kind);
+  void checkDay(const NodePtr& node);
+  void addEntry(const std::shared_ptr<ChatListEntry>& entry, float gap);
+  void showNode(const NodePtr& node, bool sound, double delaySeconds, float gap);
+  void showOverlay(const NodePtr& node, const std::shared_ptr<ChatListEntry>& thumbnail);
+  void showSocial(bool sound);
+  void placeDecisions(const std::shared_ptr<DecisionList>& group);
+  std::shared_ptr<DecisionList> makeDecisionList(bool sound);
+  void onDecisionShown(const NodePtr& decision);
+  void onDecisionConfirmed(const NodePtr& decision);
+  void onNameEntered(const std::string& name);
+  NodePtr firstCurrent() const;
+  // The walk goes on after node; the result reaches the chat controller.
+  void continueAfter(const NodePtr& node);
+  // Runs fn after seconds on the animation clock, unless the view is gone or dropped by then.
+  void later(double seconds, std::function<void()> fn);
+
+  std::unique_ptr<ChatHost> ownHost_;  // the adapter, when made for an App
+  ChatHost& chat_;
+  std::shared_ptr<ChatBottom> bottom_;
+  std::shared_ptr<ChatList> chatList_;
+  std::shared_ptr<ButtonTop> buttonTop_;
+  std::shared_ptr<DecisionList> decisions_;  // being collected or on show
+  std::string latest_;                       // the kind of the last thing placed
+  std::string latestDay_;                    // the label of the last day separator
+};
+
+}  // namespace vedra

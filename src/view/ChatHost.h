@@ -1,0 +1,78 @@
+#pragma once
+// What the chat screen (the chat view, its list, entries and bottom bar) needs from the
+// application beyond what every view needs. App implements it; the chat's tests implement it with
+// the real models, controller and assets and no App. Every pointer may be null (between the games
+// of a reload, or while that part does not exist); the chat then leaves out what needs it.
+// UI thread only.
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "model/ChatType.h"
+#include "model/Node.h"
+#include "utils/AssetManager.h"
+#include "view/ViewHost.h"
+
+namespace vedra {
+
+class BusyCountdown;
+class ChatController;
+class IHeader;
+class IPopup;
+class NodesModel;
+class SettingsModel;
+class VariablesModel;
+
+class ChatHost : public ViewHost {
+ public:
+  // The story graph and the walk: the history, the current nodes, decisions and skip prices.
+  virtual NodesModel* nodesModel() = 0;
+  // The story variables; the name input is stored in one of them.
+  virtual VariablesModel* variablesModel() = 0;
+  // The settings row (app_init, chat_fade, vedra_status, tut_decision, first_skip, ...).
+  virtual SettingsModel* settingsModel() = 0;
+  // Plays the story; the chat continues the walk through it after the player's answers.
+  virtual ChatController* chatController() = 0;
+  // The look the game was started in: palette `colors`, the sides' names, the default layout.
+  virtual ChatTypePtr activeChatType() = 0;
+  // The header's status line and battery.
+  virtual IHeader* header() = 0;
+  // The information popup (an empty name was sent).
+  virtual IPopup* popup() = 0;
+  // The running busy wait's countdown (the bar's busy text and skip price).
+  virtual BusyCountdown* busyCountdown() = 0;
+  // The app is in the foreground, the sound setting is on and the device is not muted.
+  virtual bool isSoundActive() const = 0;
+  // The header's height in stage units; the list starts just below it.
+  virtual double headerHeight() const = 0;
+  // The start screen over the chat on the very first start; started runs when the player has
+  // begun (the screen stores `app_init` itself).
+  virtual void showStartScreen(std::function<void()> started) = 0;
+  // The overlay of an open `pictureseries` or `schreibmaschine` node in the middle layer;
+  // closed runs when the player has closed it.
+  virtual void showStoryOverlay(const NodePtr& node, std::function<void()> closed) = 0;
+  // The social choice's rate and share buttons: the store page and the share dialog, each with
+  // its one-time reward.
+  virtual void rateApp() = 0;
+  virtual void shareApp() = 0;
+
+  // The active chat type's colour under key ("#RRGGBB"), or fallback when it has none.
+  uint32_t chatColor(const std::string& key, uint32_t fallback = 0xFFFFFF) {
+    ChatTypePtr type = activeChatType();
+    if (!type || !type->colors.is_object()) return fallback;
+    auto it = type->colors.find(key);
+    if (it == type->colors.end() || !it->is_string()) return fallback;
+    const std::string& text = it->get_ref<const std::string&>();
+    if (text.size() != 7 || text[0] != '#') return fallback;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str() + 1, &end, 16);
+    return end && *end == '\0' ? static_cast<uint32_t>(value) : fallback;
+  }
+  // Plays a loaded sound once, only while sound is active.
+  void playSound(const std::string& name) {
+    if (isSoundActive()) assets().playSound(name);
+  }
+};
+
+}  // namespace vedra

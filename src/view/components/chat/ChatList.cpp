@@ -1,0 +1,214 @@
+#include "view/components/chat/ChatList.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "framework/animation/Juggler.h"
+#include "framework/controls/ScrollBar.h"
+#include "framework/controls/ScrollContainer.h"
+#include "view/components/chat/entries/ChatListEntry.h"
+#include "view/components/chat/entries/EmptySpace.h"
+
+namespace vedra {
+
+ChatList::ChatList(ChatHost& host, float width, float height) : MainView(host), chat_(host) {
+  scroller_ = std::make_shared<fw::ScrollContainer>(width, height, fw::ScrollDirection::Vertical);
+  fw::ScrollPhysics::Settings physics;
+  physics.minDragInches = 0.34f;
+  physics.decelerationRate = 0.998f;
+  physics.throwElasticity = 0.05f;
+  scroller_->setPhysics(physics);
+  thumb_ = std::make_shared<fw::ScrollBar>(fw::ScrollBar::Direction::Vertical,
+                                           chat_.assets().getTexture("scrollbar"));
+  thumb_->setThickness(7 * static_cast<float>(app.stageScaleX()));
+  scroller_->setVerticalScrollBar(thumb_);
+  scroller_->addEventListener(fw::ScrollContainer::SCROLL, [this](fw::Event&) { onScroll(); });
+  scroller_->addEventListener(fw::ScrollContainer::SCROLL_COMPLETE,
+                              [this](fw::Event&) { onScrollComplete(); });
+  spacer_ = std::make_shared<EmptySpace>(chat_, 1, SPACE);
+  scroller_->content()->addChild(spacer_);
+  addChild(scroller_);
+}
+
+ChatList::~ChatList() = default;
+
+void ChatList::buildView() {
+  if (!scroller_) return;
+  loadItemPage();
+  ready_ = true;
+}
+
+void ChatList::dropView() {
+  if (scroller_) {
+    scroller_->removeEventListeners();
+    scroller_->stopScrolling();
+    for (const auto& child : std::vector(scroller_->content()->children())) {
+      try {
+        if (auto* entry = dynamic_cast<ChatListEntry*>(child.get())) entry->dispose();
+      } catch (const std::exception& e) {
+        app.log(fw::str("ChatList: disposing an entry failed: ", e.what()), fw::LogLevel::Warning);
+      }
+    }
+    scroller_->content()->removeChildren();
+  }
+  for (auto& entry : backlog_) entry->dispose();
+  backlog_.clear();
+  scroller_.reset();
+  thumb_.reset();
+  anchor_.reset();
+  spacer_.reset();
+  ready_ = false;
+  MainView::dropView();
+}
+
+std::vector<std::shared_ptr<ChatListEntry>> ChatList::entries() const {
+  std::vector<std::shared_ptr<ChatListEntry>> out;
+  if (!scroller_) return out;
+  for (const auto& child : scroller_->content()->children()) {
+    if (child == spacer_) continue;
+    if (auto entry = std::dynamic_pointer_cast<ChatListEntry>(child)) out.push_back(entry);
+  }
+  return out;
+}
+
+float ChatList::bottomOf(const fw::DisplayObject& entry) {
+  return entry.y() + entry.getBounds(&entry).bottom();
+}
+
+void ChatList::addItem(const std::shared_ptr<ChatListEntry>& entry) {
+  if (!entry) return;
+  if (!ready_ || !scroller_) {
+    backlog_.push_back(entry);
+    return;
+  }
+  float y = std::floor(spacer_->y());
+  float top = y + entry->gap();
+  if (anchor_) {
+    y = anchor_->y();
+    top = anchor_->type() == "messageuser" ? y + anchor_->height() + entry->gap() : y;
+  }
+  auto& content = *scroller_->content();
+  content.addChild(entry);  // built here, on the display
+  entry->setY(top);
+  if (spacer_->y() < bottomOf(*entry)) spacer_->setY(bottomOf(*entry));
+  content.addChild(spacer_);  // back to the last place
+
+  const bool anchor = entry->type() == "decision" || entry->type() == "messageuser";
+  if (anchor) {
+    spacer_->setSpaceHeight(ANCHOR_SPACE);
+    anchor_ = entry;
+  } else if (anchor_) {
+    spacer_->setSpaceHeight(SPACE);
+    anchor_.reset();
+  }
+  refreshList();
+}
+
+void ChatList::removeItem(const std::shared_ptr<ChatListEntry>& entry) {
+  if (!scroller_ || !entry) return;
+  auto& content = *scroller_->content();
+  const int index = content.getChildIndex(entry.get());
+  if (index < 0) return;
+  float y = index > 0 ? bottomOf(*content.getChildAt(index - 1)) : entry->y();
+  content.removeChild(entry);
+  if (anchor_ == entry) anchor_.reset();
+  for (int i = index; i < content.numChildren(); ++i) {
+    auto child = content.getChildAt(i);
+    child->setY(y);
+    y = bottomOf(*child);
+  }
+  refreshList();
+}
+
+void ChatList::loadItemPage() {
+  if (loading_ || !scroller_) return;
+  loading_ = true;
+  scroller_->stopScrolling();
+  int count = 0;
+  while (!backlog_.empty() && count < ITEMS_PER_PAGE) {
+    scroller_->content()->addChildAt(backlog_.back(), 0);
+    backlog_.pop_back();
+    ++count;
+  }
+  refreshItemPositions(count);
+}
+
+void ChatList::refreshItemPositions(int count) {
+  auto& content = *scroller_->content();
+  float bottom = 0;
+  float pageBottom = 0;
+  for (int i = 0; i < content.numChildren(); ++i) {
+    auto child = content.getChildAt(i);
+    auto* entry = dynamic_cast<ChatListEntry*>(child.get());
+    if (entry && !entry->inactiveEntry()) {
+      child->setY(bottom + entry->gap());
+      bottom = bottomOf(*child);
+    }
+    if (i == count - 1) pageBottom = bottom;
+  }
+  spacer_->setY(spacer_->y() + spacer_->spaceHeight());
+  if (ready_) {
+    scroller_->updateContentSize();
+    scroller_->stopScrolling();
+    // The entry that was at the top stays in view, under the last lines of the new page.
+    scroller_->setVerticalScrollPosition(pageBottom - PAGE_OVERLAP);
+  } else {
+    refreshList();
+  }
+  loading_ = false;
+}
+
+void ChatList::refreshList() {
+  refreshCounter_ = 0;
+  if (!scroller_) return;
+  const float position = scroller_->verticalScrollPosition();
+  const float band = scroller_->viewHeight();
+  const bool moreBelow = scroller_->maxVerticalScrollPosition() - position > band;
+  dispatchEventWith(moreBelow ? SHOW_TOPBUTTON : HIDE_TOPBUTTON);
+  if (!scroller_) return;  // a listener may have dropped the list
+  for (const auto& child : std::vector(scroller_->content()->children())) {
+    auto* entry = dynamic_cast<ChatListEntry*>(child.get());
+    if (!entry) continue;
+    const float top = child->y();
+    const float bottom = bottomOf(*child);
+    const bool shown = entry->status() == ChatListEntry::STATUS_SHOWN;
+    if (shown && (top > position + band || bottom < position)) {
+      entry->hide();
+    } else if (!shown && bottom >= position && top <= position + band) {
+      entry->show();
+    }
+  }
+  if (!loading_ && position < 1 && !backlog_.empty() && ready_) loadItemPage();
+}
+
+void ChatList::scrollToEnd(bool force, double speed) {
+  if (!ready_ || !scroller_) return;
+  scroller_->updateContentSize();
+  const float end = scroller_->maxVerticalScrollPosition();
+  if ((force || !scroller_->isScrolling()) && end > 0) {
+    thumb_->setVisible(false);
+    scroller_->scrollToPosition(std::numeric_limits<float>::quiet_NaN(), end, speed);
+    dispatchEventWith(HIDE_TOPBUTTON);
+    if (speed <= 0) refreshList();
+    return;
+  }
+  refreshList();
+}
+
+void ChatList::onScroll() {
+  if (!ready_) return;
+  if (++refreshCounter_ >= LIST_REFRESH) refreshList();
+}
+
+void ChatList::onScrollComplete() {
+  if (!scroller_) return;
+  if (!thumb_->visible()) {
+    thumb_->setAlpha(0);
+    thumb_->setVisible(true);
+    app.juggler().delayCall(lifetime.wrap([thumb = thumb_] { thumb->setAlpha(1); }), 0.2, this);
+  }
+  refreshList();
+}
+
+}  // namespace vedra

@@ -1,0 +1,80 @@
+#pragma once
+// Every entry of the conversation in one vertical scroller between the header and the bottom
+// bar. Entries are stacked from the top, each with the gap the chat view gave it; new ones join
+// at the bottom and the list scrolls down to them. Only entries inside the visible band are
+// shown. Entries that arrive before the list is on the display (the rebuilt history) wait in a
+// backlog and go into the scroller 20 at a time: the newest page at the first display, each
+// older one when the player scrolls to the very top. A decision list or an answer is the
+// anchor: the next entry takes the decision list's place, or follows the answer's bottom.
+// UI thread only.
+#include <memory>
+#include <vector>
+
+#include "view/ChatHost.h"
+#include "view/MainView.h"
+
+namespace fw {
+class ScrollBar;
+class ScrollContainer;
+}  // namespace fw
+
+namespace vedra {
+
+class ChatListEntry;
+class EmptySpace;
+
+class ChatList : public MainView {
+ public:
+  static constexpr int LIST_REFRESH = 6;  // frames between visibility updates while moving
+  static constexpr int ITEMS_PER_PAGE = 20;
+  static constexpr const char* SHOW_TOPBUTTON = "showTopButton";
+  static constexpr const char* HIDE_TOPBUTTON = "hideTopButton";
+  static constexpr float SPACE = 20;         // free space below the last entry
+  static constexpr float ANCHOR_SPACE = 7;   // below a decision list or an answer
+  static constexpr float PAGE_OVERLAP = 40;  // of an older page left above the old top entry
+
+  // width and height of the scroller in stage units.
+  ChatList(ChatHost& host, float width, float height);
+  ~ChatList() override;
+
+  void addItem(const std::shared_ptr<ChatListEntry>& entry);
+  // Takes an entry out; the later entries close up.
+  void removeItem(const std::shared_ptr<ChatListEntry>& entry);
+  // Scrolls to the bottom over speed seconds. Unforced, it leaves a running movement alone.
+  void scrollToEnd(bool force = false, double speed = 0.4);
+  // Shows and hides entries by the visible band, the top button, and loads an older page at
+  // the very top.
+  void refreshList();
+
+  // Null once the list has left the display.
+  const std::shared_ptr<fw::ScrollContainer>& scrollContent() const { return scroller_; }
+  const std::shared_ptr<EmptySpace>& emptySpace() const { return spacer_; }
+  const std::shared_ptr<ChatListEntry>& latestEntry() const { return anchor_; }
+  bool isReady() const { return ready_; }
+  size_t backlogSize() const { return backlog_.size(); }
+  // The entries in the scroller, oldest first (the spacer left out).
+  std::vector<std::shared_ptr<ChatListEntry>> entries() const;
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  void loadItemPage();
+  void refreshItemPositions(int count);
+  void onScroll();
+  void onScrollComplete();
+  static float bottomOf(const fw::DisplayObject& entry);
+
+  ChatHost& chat_;
+  std::shared_ptr<fw::ScrollContainer> scroller_;
+  std::shared_ptr<fw::ScrollBar> thumb_;
+  std::shared_ptr<EmptySpace> spacer_;
+  std::shared_ptr<ChatListEntry> anchor_;
+  std::vector<std::shared_ptr<ChatListEntry>> backlog_;  // oldest first
+  bool ready_ = false;
+  bool loading_ = false;
+  int refreshCounter_ = 0;
+};
+
+}  // namespace vedra

@@ -1,0 +1,62 @@
+#pragma once
+// The base of every entry of the chat list. An entry keeps what it shows (a node or a label),
+// builds its pictures and texts when it is first put on the display, and then hides itself: the
+// list shows it once it lies in the visible band. The first show may run an entry's own effect
+// (a bubble moving in, ticks fading in). UI thread only.
+#include <string>
+
+#include "view/ChatHost.h"
+#include "view/MainView.h"
+#include "view/components/chat/entries/IChatListEntry.h"
+
+namespace vedra {
+
+class ChatListEntry : public MainView, public IChatListEntry {
+ public:
+  static constexpr const char* STATUS_SHOWN = "listEntryIsVisible";
+  static constexpr const char* STATUS_HIDDEN = "listEntryIsHidden";
+
+  // type: the tag of the entry class; the list finds its anchors by it.
+  ChatListEntry(ChatHost& host, std::string type = "default");
+
+  const std::string& type() const { return type_; }
+
+  // IChatListEntry
+  void show() override;
+  void hide() override;
+  void dispose() override;
+  const std::string& status() const override { return status_; }
+  void setStatus(const std::string& status) override { status_ = status; }
+  bool inactiveEntry() const override { return inactive_; }
+  void setInactiveEntry(bool inactive) override { inactive_ = inactive; }
+  float gap() const override { return gap_; }
+  void setGap(float gap) override { gap_ = gap; }
+
+  bool wasShown() const { return shown_; }
+
+ protected:
+  // Makes the entry's content; the entry hides itself right after.
+  virtual void buildEntry() {}
+  // Runs at the first show only.
+  virtual void firstShow() {}
+  void buildView() final;
+
+  // Design units to stage units.
+  float sx() const { return static_cast<float>(app.stageScaleX()); }
+  float sy() const { return static_cast<float>(app.stageScaleY()); }
+  float stageWidth() const { return 640 * sx(); }
+
+  ChatHost& chat;
+  // show() and hide() set the entry's alpha; entries whose alpha the chat view fades (decisions,
+  // social choices) turn it off and fade their own parts instead.
+  bool showSetsAlpha = true;
+
+ private:
+  std::string type_;
+  std::string status_ = STATUS_HIDDEN;
+  bool inactive_ = false;
+  float gap_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,79 @@
+#include "view/components/chat/entries/ChatMessage.h"
+
+#include <algorithm>
+
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/display/Image.h"
+#include "framework/display/Sprite.h"
+#include "framework/display/TextField.h"
+#include "view/components/chat/ChatDates.h"
+#include "view/components/chat/ChatStyle.h"
+
+namespace vedra {
+namespace {
+constexpr float EDGE = 24 + 7;  // stage edge to the bubble, design units
+constexpr float TEXT_TOP = 14;
+constexpr float TIME_GAP = 2;
+constexpr float BOTTOM = 10;  // below the time
+}  // namespace
+
+ChatMessage::ChatMessage(ChatHost& host, std::string type, Style style, NodePtr node, bool sound,
+                         bool arrow)
+    : ChatListEntry(host, std::move(type)),
+      style_(style),
+      node_(std::move(node)),
+      sound_(sound),
+      arrow_(arrow) {}
+
+void ChatMessage::buildEntry() {
+  const float margin = style_.margin * sx();
+  const float maxWidth = stageWidth() * 0.8f;
+  body_ = addChild(std::make_shared<fw::Sprite>());
+  bubble_ = body_->addChild(std::make_shared<fw::Image>(chat.assets().getTexture(style_.bubble)));
+  bubble_->setScale9Corner(style_.corner);
+
+  text_ = std::make_shared<fw::TextField>(0, 0, chat.transl(node_->text("text_id")), "Lato-Light",
+                                          30 * sy(), chat.chatColor(style_.textColor));
+  text_->setLetterSpacing(ChatStyle::letterSpacing(style_.letterSpacing));
+  auto time =
+      std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start), "Lato-Light",
+                                      18 * sy(), chat.chatColor("message_time", 0x9FB3D6));
+  const float timeRow = time->textWidth() + marksWidth();
+  float width = maxWidth;
+  if (text_->textWidth() + margin < maxWidth) {
+    width = std::max(text_->textWidth(), timeRow) + margin;
+  } else {
+    text_->setWordWrap(true);
+    text_->setSize(maxWidth - margin, 0);
+  }
+  text_->setPosition(margin / 2, TEXT_TOP * sy());
+  body_->addChild(text_);
+  const float timeTop = text_->y() + text_->textHeight() + TIME_GAP * sy();
+  const float timeRight = width - margin / 2;
+  time->setPosition(timeRight - timeRow, timeTop);
+  body_->addChild(time);
+  placeMarks(timeRight - marksWidth(), timeTop);
+  bubble_->setSize(width, timeTop + time->textHeight() + BOTTOM * sy());
+
+  const float edge = EDGE * sx();
+  body_->setX(style_.right ? stageWidth() - edge - width : edge);
+  if (auto arrow = chat.assets().getTextureAsImage(style_.arrow)) {
+    arrow->setSize(24 * sy(), 20 * sy());
+    // One unit of overlap, so no seam shows between tail and bubble.
+    arrow->setX(style_.right ? width - 1 : 1 - arrow->width());
+    arrow->setVisible(arrow_);
+    body_->addChildAt(arrow, 0);
+  }
+  if (sound_) chat.playSound(style_.sound);
+}
+
+void ChatMessage::firstShow() {
+  if (!sound_ || (style_.moveNeedsArrowOff && arrow_) || !body_) return;
+  body_->setY(MOVE_IN * sy());
+  app.juggler().add(fw::Tween(this, MOVE_IN_SECONDS)
+                        .animate(body_.get(), &fw::DisplayObject::y, &fw::DisplayObject::setY, 0)
+                        .setGuard(lifetime));
+}
+
+}  // namespace vedra

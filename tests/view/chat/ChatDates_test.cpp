@@ -1,0 +1,58 @@
+// Times and day labels of the chat, read in UTC.
+#include "view/components/chat/ChatDates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vedra {
+namespace {
+
+int64_t utc(int year, int month, int day, int hour = 12, int minute = 0) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  return static_cast<int64_t>(timegm(&t)) * 1000;
+}
+
+class ChatDatesTest : public ::testing::Test {
+ protected:
+  ChatDatesTest() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  static std::string text(const std::string& key) { return "<" + key + ">"; }
+};
+
+TEST_F(ChatDatesTest, TimesHaveTwoDigitsEach) {
+  EXPECT_EQ(ChatDates::getTime(utc(2024, 3, 5, 0, 5)), "00:05");
+  EXPECT_EQ(ChatDates::getTime(utc(2024, 3, 5, 23, 59)), "23:59");
+}
+
+TEST_F(ChatDatesTest, DaysOfThisWeekAreNamedAndOlderOnesDated) {
+  const int64_t thursday14 = utc(2024, 3, 14, 9);  // a Thursday
+  struct Case {
+    int64_t when;
+    int64_t now;
+    const char* label;
+  } cases[] = {
+      {utc(2024, 3, 14, 23, 59), thursday14, "<heute>"},
+      {utc(2024, 3, 13, 0, 1), thursday14, "<gestern>"},
+      {utc(2024, 3, 12), thursday14, "Tuesday"},
+      {utc(2024, 3, 10), thursday14, "Sunday"},
+      {utc(2024, 3, 9), thursday14, "9. March 2024"},          // the Saturday of last week
+      {utc(2024, 8, 31), utc(2024, 9, 1), "31. August 2024"},  // yesterday, but last month
+      {utc(2023, 3, 14), thursday14, "14. March 2023"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ChatDates::getFormattedDay(c.when, c.now, text), c.label);
+  }
+}
+
+}  // namespace
+}  // namespace vedra

@@ -1,0 +1,247 @@
+// The chat screen playing a short story: what it shows of both sides and of a decision, how the
+// player's decision and name go back into the story, how the list follows new messages, and the
+// rebuild of the conversation at the next start.
+#include "view/Chat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ChatFixture.h"
+#include "framework/controls/Button.h"
+#include "framework/controls/PageScroller.h"
+#include "framework/controls/ScrollContainer.h"
+#include "framework/controls/TextInput.h"
+#include "framework/display/Image.h"
+#include "framework/display/KeyEvent.h"
+#include "framework/display/TextField.h"
+#include "model/SettingsModel.h"
+#include "model/VariablesModel.h"
+#include "view/components/chat/ButtonTop.h"
+#include "view/components/chat/ChatBottom.h"
+#include "view/components/chat/SkipButton.h"
+#include "view/components/chat/entries/ChatMessage.h"
+#include "view/components/chat/entries/ChatMessageUser.h"
+#include "view/components/chat/entries/ChatPicture.h"
+#include "view/components/chat/entries/DecisionList.h"
+
+namespace vedra::chattest {
+namespace {
+
+// Near enough in each channel (the software renderer's filtering and alpha blending).
+bool near(uint32_t a, uint32_t b, int tolerance = 24) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+class ChatTest : public ChatFixture {
+ protected:
+  // Plays from the first start to the decision on offer, its first page the candidate.
+  void playToDecision() {
+    startChat();
+    ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->candidate() != nullptr; }));
+    play(1000);  // the list's fade-in, the pages' fade-in and the last scroll
+  }
+  std::shared_ptr<DecisionList> decisionList() {
+    auto lists = entriesOf<DecisionList>();
+    return lists.empty() ? nullptr : lists.back();
+  }
+  std::shared_ptr<ChatMessage> lastMessage() {
+    auto messages = entriesOf<ChatMessage>();
+    return messages.empty() ? nullptr : messages.back();
+  }
+  std::string textOf(const std::shared_ptr<ChatMessage>& message) {
+    return message && message->textField() ? message->textField()->text() : "";
+  }
+};
+
+TEST_F(ChatTest, AConversationOfBothSidesAndADecisionIsDrawn) {
+  playToDecision();
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"dayentry", "texttospeech", "message", "message",
+                                               "messageuser", "picture", "message", "decision"}));
+  // The second message of a run sits close under the first and has no tail of its own.
+  auto messages = entriesOf<ChatMessage>();
+  ASSERT_EQ(messages.size(), 4u);
+  struct Case {
+    float gap;
+    bool arrow;
+  } expected[] = {{30, true}, {8, false}, {30, true}, {30, true}};
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(textOf(messages[i]));
+    EXPECT_EQ(messages[i]->gap(), expected[i].gap);
+    EXPECT_EQ(messages[i]->hasArrow(), expected[i].arrow);
+    EXPECT_TRUE(messages[i]->playsSound());  // all arrived while the player watched
+  }
+  EXPECT_EQ(textOf(messages[1]),
+            "I found this phone in the rain, and yours was the only number in it.");
+  EXPECT_GT(messages[1]->textField()->numLines(), 1);  // wrapped inside 80 % of the stage
+
+  auto picture = entriesOf<ChatPicture>().at(0);
+  EXPECT_TRUE(picture->isReady());
+  EXPECT_EQ(picture->picture()->blurFilter(), nullptr);  // sharpened after its loading time
+
+  auto bottom = chat->bottomBar();
+  ASSERT_NE(decisionList(), nullptr);
+  EXPECT_EQ(bottom->mode(), "decision");
+  EXPECT_EQ(bottom->candidate(), decisionList()->decisions().at(0));
+  EXPECT_EQ(bottom->decisionLabel()->text(), "Of course I'll help you.");
+
+  // The first decision of a game draws the eye to the send button until it is used.
+  EXPECT_TRUE(stage().loop() &&
+              fw::StageJuggler::of(stage()).containsTweens(bottom->sendButton().get()));
+  EXPECT_EQ(world->settingsModel()->getSettingInt("tut_decision"), 1);
+
+  const auto frame = screenshot(testing::TempDir() + "chat_decision.png");
+  ASSERT_NE(frame.surface, nullptr);
+  // Inside the contact's bubble near its lower left corner, inside the player's near its lower
+  // right corner, and the lamp of the street picture.
+  fw::Rect left = messages[3]->bubble()->getBounds(nullptr);
+  fw::Rect right = messages[2]->bubble()->getBounds(nullptr);
+  fw::Rect photo = picture->picture()->parent()->getBounds(nullptr);
+  const uint32_t inLeft = frame.rgb(int(left.x + 12), int(left.bottom() - 8));
+  const uint32_t inRight = frame.rgb(int(right.right() - 12), int(right.bottom() - 8));
+  EXPECT_TRUE(near(inLeft, 0x1C2640)) << std::hex << inLeft;
+  EXPECT_TRUE(near(inRight, 0x3366D9, 40)) << std::hex << inRight;
+  uint32_t brightest = 0;
+  for (int y = int(photo.y); y < int(photo.bottom()); y += 4) {
+    for (int x = int(photo.x); x < int(photo.right()); x += 4) {
+      const uint32_t c = frame.rgb(x, y);
+      brightest = std::max(brightest, ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF));
+    }
+  }
+  EXPECT_GT(brightest, 300u);  // the lamp shines through the dimmed picture
+}
+
+TEST_F(ChatTest, TheSentDecisionBecomesTheAnswerAndTheStoryGoesOnFromIt) {
+  playToDecision();
+  auto list = decisionList();
+  ASSERT_NE(list, nullptr);
+  const NodePtr help = list->decisions().at(0);
+  const NodePtr who = list->decisions().at(1);
+
+  // Swiping the pager to the second page makes that decision the candidate.
+  fw::Rect pager = list->pager()->getBounds(nullptr);
+  const float y = pager.y + pager.height / 2;
+  stage().handleTouch(1, fw::TouchPhase::Began, {500, y});
+  for (int x = 480; x >= 140; x -= 20) {
+    play(16);
+    stage().handleTouch(1, fw::TouchPhase::Moved, {float(x), y});
+  }
+  stage().handleTouch(1, fw::TouchPhase::Ended, {140, y});
+  play(1000);
+  auto bottom = chat->bottomBar();
+  ASSERT_EQ(bottom->candidate(), who);
+  EXPECT_EQ(bottom->decisionLabel()->text(), "Who are you?");
+
+  tap(*bottom->sendButton());
+  EXPECT_EQ(who->status, Node::CHOSEN);
+  EXPECT_EQ(bottom->candidate(), nullptr);
+  play(300);
+  auto answer = std::dynamic_pointer_cast<ChatMessageUser>(lastMessage());
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->node(), who);
+  EXPECT_EQ(textOf(answer), "Who are you?");
+  EXPECT_GE(answer->readDelay(), 1);
+  EXPECT_LE(answer->readDelay(), 4);
+  // The answer lies where the offer was; the offer stays behind it, invisible and untouchable.
+  EXPECT_EQ(answer->y(), list->y());
+  EXPECT_EQ(list->alpha(), 0);
+  EXPECT_FALSE(list->touchable());
+
+  ASSERT_TRUE(playUntil([&] { return textOf(lastMessage()) == "What's your name?"; }));
+  EXPECT_EQ(help->status, Node::FINISHED);
+  EXPECT_EQ(world->nodes()->getNodeById(who->id)->status, Node::CHOSEN);
+}
+
+TEST_F(ChatTest, TheListKeepsToTheBottomAsMessagesArrive) {
+  startChat();
+  auto& scroller = *chat->chatList()->scrollContent();
+  int arrivals = 0;
+  size_t seen = entries().size();
+  while (chat->bottomBar()->candidate() == nullptr) {
+    ASSERT_LT(clock->epochMs(), 1'700'000'000'000 + 60000) << "the decision never came";
+    play(50);
+    if (entries().size() == seen) continue;
+    seen = entries().size();
+    play(600);  // the list's scroll of 0.4 s
+    if (entries().size() != seen || scroller.maxVerticalScrollPosition() <= 0) continue;
+    ++arrivals;
+    EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition())
+        << "after entry " << seen;
+    EXPECT_EQ(entries().back()->status(), ChatListEntry::STATUS_SHOWN);
+  }
+  EXPECT_GE(arrivals, 2);  // the story outgrows the screen before its decision
+  EXPECT_EQ(entries().front()->status(), ChatListEntry::STATUS_HIDDEN);  // scrolled out of view
+  EXPECT_FALSE(chat->buttonTop()->isShown());
+}
+
+TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusyWait) {
+  playToDecision();
+  auto bottom = chat->bottomBar();
+  tap(*bottom->sendButton());
+  ASSERT_TRUE(playUntil([&] { return bottom->mode() == "input"; }));
+  play(500);
+  EXPECT_EQ(bottom->input()->placeholder(), "Your name");
+
+  auto type = [&](const std::string& text) {
+    tap(*bottom->input());
+    bottom->input()->setText("");
+    stage().handleTextInput(text);
+    fw::KeyEvent enter;
+    enter.key = fw::Key::Enter;
+    stage().handleKey(enter);
+  };
+  type("   ");  // blanks are no name: the bar stays and nothing is stored
+  EXPECT_EQ(bottom->mode(), "input");
+  type("anna  maria");
+  EXPECT_EQ(bottom->mode(), "writing_standby");
+  EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value, "Anna  Maria");
+  EXPECT_EQ(bottom->input()->text(), "");
+
+  // The greeting waits two minutes: the bar shows her busy text, and the skip button after 3 s.
+  ASSERT_TRUE(playUntil([&] { return bottom->mode() == "busy"; }));
+  play(3500);
+  EXPECT_EQ(bottom->busyLabel()->text(), "Back in about 2 minutes");
+  EXPECT_TRUE(bottom->skipButton()->touchable());
+  EXPECT_NE(bottom->skipButton()->text().find(" SC"), std::string::npos);
+  ASSERT_TRUE(
+      playUntil([&] { return textOf(lastMessage()) == "Nice to meet you, Anna  Maria."; }, 200000));
+}
+
+TEST_F(ChatTest, TheNextStartRebuildsTheConversationSilentlyAndResumesTheStory) {
+  playToDecision();
+  const NodePtr chosen = decisionList()->decisions().at(0);
+  tap(*chat->bottomBar()->sendButton());
+  ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->mode() == "input"; }));
+
+  startChat();  // a new controller and a new view on the same story file
+  ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->mode() == "input"; }, 5000));
+  // What the node model hands over as the conversation so far, entry by entry; the decision
+  // group comes back as the player's answer.
+  std::optional<NodeList> history;
+  world->nodes()->getFinishedNodes([&](std::optional<NodeList> nodes) { history = nodes; });
+  world->settle();
+  ASSERT_TRUE(history.has_value());
+  std::vector<std::string> expected{"dayentry"};
+  for (const NodePtr& node : *history) {
+    if (node->is(Node::DECISION) && node != chosen) continue;
+    expected.push_back(node->is(Node::START)   ? "texttospeech"
+                       : node->is(Node::TEXT)  ? "message"
+                       : node->is(Node::IMAGE) ? "picture"
+                                               : "messageuser");
+  }
+  EXPECT_EQ(kinds(), expected);
+  auto answers = entriesOf<ChatMessageUser>();
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.back()->node(), chosen);
+  for (const auto& message : entriesOf<ChatMessage>()) EXPECT_FALSE(message->playsSound());
+  auto& scroller = *chat->chatList()->scrollContent();
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition());
+  EXPECT_EQ(entries().back()->status(), ChatListEntry::STATUS_SHOWN);
+  EXPECT_EQ(chat->bottomBar()->input()->placeholder(), "Your name");
+}
+
+}  // namespace
+}  // namespace vedra::chattest
