@@ -376,7 +376,7 @@ bool NodesModel::passNode(const NodePtr& node, const std::vector<int64_t>& succe
       return false;
     }
     story_.saveEvent({{"kind", "chapter_reached"}, {"chapter_id", node->field("next_chapter_id")}});
-    saveNode(node, {{"status", Node::FINISHED}});
+    saveNode(node, passed(node, Node::FINISHED));
   } else if (node->is(Node::CONDITION)) {
     markAmongCurrent(node);
   } else if (node->is(Node::DECISION)) {
@@ -389,14 +389,14 @@ bool NodesModel::passNode(const NodePtr& node, const std::vector<int64_t>& succe
     }
   } else if (node->is(Node::START)) {
     story_.saveEvent({{"kind", "chapter_reached"}, {"chapter_id", 1}});
-    saveNode(node, {{"status", Node::FINISHED}});
+    saveNode(node, passed(node, Node::FINISHED));
   } else if (oneOf(node->type, FINISHED_WHEN_PASSED)) {
-    saveNode(node, {{"status", Node::FINISHED}});
+    saveNode(node, passed(node, Node::FINISHED));
   } else if (!node->is(Node::TEXTSTATUS)) {
     // A type this game does not know is passed like a message, so the story goes on.
     app.log(fw::str("NodesModel: node ", node->id, " has the unknown type \"", node->type, "\""),
             fw::LogLevel::Warning);
-    saveNode(node, {{"status", Node::FINISHED}});
+    saveNode(node, passed(node, Node::FINISHED));
   }
   return true;
 }
@@ -405,9 +405,18 @@ void NodesModel::markAmongCurrent(const NodePtr& chosen) {
   bool inSet = false;
   for (const NodePtr& node : currentNodes_) {
     inSet |= node == chosen;
-    saveNode(node, {{"status", node == chosen ? Node::CHOSEN : Node::FINISHED}});
+    saveNode(node, passed(node, node == chosen ? Node::CHOSEN : Node::FINISHED));
   }
-  if (!inSet) saveNode(chosen, {{"status", Node::CHOSEN}});
+  if (!inSet) saveNode(chosen, passed(chosen, Node::CHOSEN));
+}
+
+nlohmann::json NodesModel::passed(const NodePtr& node, const char* status) const {
+  nlohmann::json values = {{"status", status}};
+  // A node that became current without the walk (the start node of a new game, the restart of a
+  // chapter, a node a content update opened) has no chat type yet; without one the history
+  // would never show it.
+  if (node->chat_type_id == 0) values["chat_type_id"] = activeChatTypeId();
+  return values;
 }
 
 int64_t NodesModel::raiseStepCounter() {

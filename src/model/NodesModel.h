@@ -50,6 +50,9 @@ class NodesModel : public MainModel {
   explicit NodesModel(StoryHost& host);
 
   void init(std::optional<DBRows> rows);
+  // A node for every row (in order), payloads parsed; the problems of each in problems. Large
+  // stories are converted on several threads.
+  static NodeList nodesFromRows(const DBRows& rows, std::vector<std::string>& problems);
 
   // --- Nodes ---------------------------------------------------------------------------------
   const NodeList& nodes() const { return nodes_; }
@@ -125,8 +128,6 @@ class NodesModel : public MainModel {
     int chain = 0;  // nodes passed automatically within this step (chapter ends, conditions)
   };
 
-  // A node for every row (in order), payloads parsed; the problems of each in problems.
-  static NodeList nodesFromRows(const DBRows& rows, std::vector<std::string>& problems);
   std::string setting(const std::string& key) const;
   int64_t activeChatTypeId() const;
   void deliver();
@@ -134,6 +135,8 @@ class NodesModel : public MainModel {
   void walk(const NodePtr& node, Pending pending, bool fetchOnly);
   bool passNode(const NodePtr& node, const std::vector<int64_t>& successors);
   void markAmongCurrent(const NodePtr& chosen);
+  // The columns a passed node is saved with.
+  nlohmann::json passed(const NodePtr& node, const char* status) const;
   int64_t raiseStepCounter();
   void onSuccessors(const NodePtr& from, std::optional<DBRows> rows,
                     const std::vector<int64_t>& successors, int64_t step, Pending pending);

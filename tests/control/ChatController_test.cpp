@@ -159,11 +159,10 @@ TEST(ChatController, ADayLaterEveryDueMessageFollowsInOrder) {
   ASSERT_EQ(game.first()->id, 13);
   EXPECT_TRUE(has(calls, "setMode busy 13"));
   EXPECT_EQ(remaining(game), LATER_AT + 129'600'000 - game.now());
-  // The history of the next start shows what was shown (the opening carries no chat type, so
-  // it is not among it), the wait still runs.
+  // The history of the next start shows what was shown, the opening first; the wait still runs.
   game.crash();
   game.start();
-  EXPECT_EQ(game.world().views()->history(), (std::vector<int64_t>{10, 11, 12}));
+  EXPECT_EQ(game.world().views()->history(), (std::vector<int64_t>{1185, 10, 11, 12}));
   EXPECT_EQ(game.first()->id, 13);
 }
 

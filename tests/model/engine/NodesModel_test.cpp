@@ -45,6 +45,37 @@ TEST(NodesModel, LoadsTheStoryAndNamesTheRowsItCannotUseAsTheyAre) {
   EXPECT_TRUE(log.has("node 46: delay_busy -3 s is outside 0 .. one year"));
 }
 
+TEST(NodesModel, ALargeStoryIsConvertedLikeASmallOne) {
+  DBRows rows;
+  for (int64_t id = 1; id <= 10'000; ++id) {
+    const std::string payload = id % 997 == 0
+                                    ? "{broken"
+                                    : R"({"children":[)" + std::to_string(id + 1) +
+                                          R"(],"delay_busy":)" + std::to_string(id % 90) + "}";
+    rows.push_back({{"id", id},
+                    {"type", "text"},
+                    {"payload", payload},
+                    {"status", "closed"},
+                    {"sort", 0},
+                    {"date_start", -1}});
+  }
+  std::vector<std::string> problems;
+  const NodeList nodes = NodesModel::nodesFromRows(rows, problems);
+  ASSERT_EQ(nodes.size(), rows.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const int64_t id = static_cast<int64_t>(i) + 1;
+    ASSERT_EQ(nodes[i]->id, id);
+    if (id % 997 == 0) {
+      EXPECT_EQ(problems[i], "payload is not a JSON object") << id;
+      EXPECT_TRUE(nodes[i]->children().empty());
+    } else {
+      EXPECT_TRUE(problems[i].empty()) << id;
+      EXPECT_EQ(nodes[i]->children(), std::vector<int64_t>{id + 1});
+      EXPECT_EQ(nodes[i]->seconds("delay_busy"), id % 90);
+    }
+  }
+}
+
 TEST(NodesModel, FindsTheCurrentNodeAndTheNodeReachedLast) {
   struct Case {
     const char* state;
