@@ -1,0 +1,622 @@
+#include "App.h"
+
+#include <exception>
+
+#include "Config.h"
+#include "DBPatcher.h"
+#include "control/ChatController.h"
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/audio/Sound.h"
+#include "framework/audio/SoundChannel.h"
+#include "framework/controls/StageJuggler.h"
+#include "framework/core/Files.h"
+#include "framework/display/Image.h"
+#include "framework/display/Stage.h"
+#include "framework/services/DesktopNotificationService.h"
+#include "model/AchievementsModel.h"
+#include "model/AdsModel.h"
+#include "model/ChatTypesModel.h"
+#include "model/LanguageModel.h"
+#include "model/LogsModel.h"
+#include "model/NodesModel.h"
+#include "model/NotificationsModel.h"
+#include "model/RewardsModel.h"
+#include "model/SettingsModel.h"
+#include "model/VariablesModel.h"
+#include "utils/AssetManager.h"
+#include "utils/ChatSounds.h"
+#include "utils/countdown/BusyCountdown.h"
+#include "utils/connection/external/Network.h"
+#include "utils/connection/local/DBConnection.h"
+#include "view/Chat.h"
+#include "view/GameViews.h"
+#include "view/components/Popup.h"
+#include "view/components/header/Header.h"
+#include "view/Preloader.h"
+
+namespace vedra {
+namespace {
+
+App* g_instance = nullptr;
+
+constexpr int MODELS_TO_WAIT_FOR = 10;  // the settings model and the nine models
+constexpr int64_t DEVICE_REPORT_DELAY = 3000;
+constexpr int64_t NEXT_NODE_CHECK_DELAY = 3500;
+constexpr double FADE_DELAY = 1.5;  // s
+constexpr double FADE_TIME = 2.0;   // s
+
+}  // namespace
+
+App* App::getInstance() { return g_instance; }
+
+App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options options)
+    : loop_(loop),
+      stage_(stage),
+      audio_(audio),
+      options_(std::move(options)),
+      config_(Config::getInstance()),
+      juggler_(std::make_shared<fw::Juggler>()),
+      notificationService_(std::make_unique<fw::DesktopNotificationService>()),
+      busyCountdown_(std::make_unique<BusyCountdown>(loop)) {
+  g_instance = this;
+  setName("App");
+  juggler_->setTimeSource([&loop] { return loop.now(); });
+  fw::StageJuggler::attach(stage_, juggler_);
+  openUrl = [this](const std::string& url) { log("open " + url); };
+
+  AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
+                                                : AssetManager::create(loop_, audio_, nullptr);
+  assets.setInstallDir(options_.installDir);
+  assets.setStorageDir(options_.storageDir);
+  network_ = std::make_unique<Network>(loop_, *this, config_);
+  assets.setHttpClient(&network_->http());
+  openDatabase();
+}
+
+App::~App() {
+  stopMusic();
+  juggler_->removeTweens(this);
+  for (auto id : gameTimers_) loop_.cancel(id);
+  gameLifetime_.reset();
+  lifetime_.reset();
+  if (chatController_) chatController_->disposeChat();
+  removeChildren();
+  views_.reset();
+  chatController_.reset();
+  chatSounds_.reset();
+  adsModel_.reset();
+  logsModel_.reset();
+  chatTypesModel_.reset();
+  rewardsModel_.reset();
+  variablesModel_.reset();
+  achievementsModel_.reset();
+  nodesModel_.reset();
+  notificationsModel_.reset();
+  langModel_.reset();
+  settingsModel_.reset();
+  DBConnection::setInstance(nullptr);
+  db_.reset();
+  network_.reset();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+// --- start-up chain ---------------------------------------------------------------------------
+
+void App::openDatabase() {
+  std::string shipped = fw::files::join(options_.installDir, "assets/db/" + config_.DB_PROD);
+  std::string workingDir = fw::files::join(options_.storageDir, "assets/db");
+  std::string error;
+  if (!fw::files::makeDirectories(workingDir, &error)) {
+    // Posted, so the owner has finished constructing before it hears of the failure.
+    loop_.post(lifetime_.wrap([this, error] { fail(error); }));
+    return;
+  }
+  DBConnection::Options dbOptions;
+  dbOptions.shippedFile = shipped;
+  dbOptions.workingFile = fw::files::join(workingDir, config_.DB_PROD);
+  dbOptions.key = config_.DB_PASS;
+  db_ = std::make_shared<DBConnection>(
+      loop_, dbOptions, lifetime_.wrap([this](const DBOpenResult& result) {
+        if (!result.ok) {
+          fail("the story database cannot be opened: " + result.message);
+        } else if (result.tables == 0) {
+          fail("the story database holds no tables: " + db_->path());
+        } else {
+          init();
+        }
+      }));
+  DBConnection::setInstance(db_);
+}
+
+void App::fail(const std::string& message) {
+  state_ = State::Failed;
+  log("Error: " + message, fw::LogLevel::Error);
+  if (options_.onFatal) options_.onFatal(message);
+}
+
+void App::init() {
+  state_ = State::Settings;
+  if (!bottomLayer_) {
+    bottomLayer_ = std::make_shared<fw::Sprite>();
+    middleLayer_ = std::make_shared<fw::Sprite>();
+    topLayer_ = std::make_shared<fw::Sprite>();
+    bottomLayer_->setName("bottomLayer");
+    middleLayer_->setName("middleLayer");
+    topLayer_->setName("topLayer");
+  }
+  addChild(bottomLayer_);
+  addChild(middleLayer_);
+  addChild(topLayer_);
+  startupCounter_ = 0;
+  settingsModel_ = std::make_shared<SettingsModel>(*this);
+  auto* model = settingsModel_.get();
+  model->addEventListener(MainModel::INIT, gameLifetime_.wrap([this, model](fw::Event&) {
+    model->removeEventListeners(MainModel::INIT);
+    model->removeEventListeners(SettingsModel::LOAD_FAILED);
+    onSettingsReady();
+  }));
+  model->addEventListener(SettingsModel::LOAD_FAILED, gameLifetime_.wrap([this](fw::Event& e) {
+    fail("the settings cannot be read: " + e.data.value("message", std::string()));
+  }));
+}
+
+void App::onSettingsReady() {
+  state_ = State::Preloading;
+  startupCounter_ = 1;
+  AssetManager& am = assets();
+  if (firstStart_) {
+    am.enqueue("assets/fonts/bitmap/");
+    am.enqueue("assets/graphics/content/main/trans.png");
+    am.enqueue("assets/graphics/content/main/trans2.png");
+    am.enqueue("assets/animations/loading/");
+    am.enqueue("assets/animations/preloading/");
+  }
+  am.loadQueue(gameLifetime_.wrap([this](double progress) {
+    if (progress >= 1) onFirstAssetsLoaded();
+  }));
+}
+
+void App::onFirstAssetsLoaded() {
+  if (!firstStart_) {
+    createModels();
+    return;
+  }
+  // An invisible picture as large as the stage makes the root span the whole screen.
+  transImage_ = assets().getTextureAsImage("trans");
+  if (!transImage_) transImage_ = std::make_shared<fw::Image>(nullptr);
+  transImage_->setSize(stage_.stageWidth(), stage_.stageHeight());
+  transImage_->setAlpha(0);
+  transImage_->setTouchable(false);
+  addChildAt(transImage_, 0);
+  DBPatcher::Options patchOptions;
+  patchOptions.partner = {config_.url() + "images/zandrok.png", config_.url() + "images/zandrok_banner.png",
+                          config_.OTHER_GAME_IOS, config_.OTHER_GAME_ANDROID};
+  patchOptions.promo = {config_.url() + "images/helpvedra.png", config_.url() + "images/helpvedra_banner.png",
+                        config_.STORE_IOS, config_.STORE_ANDROID};
+  // The patcher calls back once patching is over, possibly before its constructor returns.
+  auto patcher = std::make_shared<std::unique_ptr<DBPatcher>>();
+  *patcher = std::make_unique<DBPatcher>(
+      *this, patchOptions, gameLifetime_.wrap([this, patcher] {
+        loop_.post(gameLifetime_.wrap([patcher] { patcher->reset(); }));
+        createModels();
+      }));
+}
+
+template <typename M>
+void App::createModel(std::shared_ptr<M>& slot, const char* name) {
+  // Each model is made on its own: one that fails leaves the others standing, and the chain
+  // then rests at this step (logged) instead of running on half-made models.
+  try {
+    slot = std::make_shared<M>(*this);
+    M* model = slot.get();
+    auto id = model->addEventListener(MainModel::INIT,
+                                      gameLifetime_.wrap([this](fw::Event&) { onModelReady(); }));
+    startupListeners_.emplace_back(model, id);
+  } catch (const std::exception& e) {
+    log(fw::str("Error: the ", name, " cannot be created: ", e.what()), fw::LogLevel::Error);
+  }
+}
+
+void App::createModels() {
+  state_ = State::Models;
+  settingsModel_->checkLanguage(config_.os(), config_.device_lang());
+  startupListeners_.clear();
+  createModel(langModel_, "LanguageModel");
+  try {
+    notificationsModel_ = std::make_shared<NotificationsModel>(*this, *notificationService_);
+    auto id = notificationsModel_->addEventListener(
+        MainModel::INIT, gameLifetime_.wrap([this](fw::Event&) { onModelReady(); }));
+    startupListeners_.emplace_back(notificationsModel_.get(), id);
+  } catch (const std::exception& e) {
+    log(fw::str("Error: the NotificationsModel cannot be created: ", e.what()),
+        fw::LogLevel::Error);
+  }
+  createModel(nodesModel_, "NodesModel");
+  createModel(achievementsModel_, "AchievementsModel");
+  createModel(variablesModel_, "VariablesModel");
+  createModel(rewardsModel_, "RewardsModel");
+  createModel(chatTypesModel_, "ChatTypesModel");
+  createModel(logsModel_, "LogsModel");
+  createModel(adsModel_, "AdsModel");
+}
+
+void App::onModelReady() {
+  if (++startupCounter_ < MODELS_TO_WAIT_FOR) return;
+  for (auto& [model, id] : startupListeners_) model->removeEventListener(MainModel::INIT, id);
+  startupListeners_.clear();
+  loadMainAssets();
+}
+
+void App::loadMainAssets() {
+  state_ = State::Loading;
+  AssetManager& am = assets();
+  if (firstStart_) {
+    am.enqueue("assets/graphics/content/main/main/");
+    am.enqueue("assets/graphics/content/pictures/");
+    am.enqueue("assets/graphics/content/picture_series/");
+    am.enqueue("assets/sounds/");
+  }
+  activeChatType_ = chatTypesModel_->getActiveType();
+  if (!activeChatType_) {
+    log("Error: no chat type is active; the default look is used", fw::LogLevel::Error);
+    activeChatType_ = std::make_shared<ChatType>();
+    activeChatType_->default_type = 1;
+  }
+  if (activeChatType_->isDefault()) {
+    am.enqueue("assets/graphics/content/main/vedra/");
+    std::string bg = settingsModel_->getSettingText("current_bg");
+    if (bg.empty() || bg == "default") {
+      am.enqueue("assets/graphics/content/bgs/default/");
+    } else {
+      // Still backgrounds ship as JPEG; a PNG of the name is taken when there is one.
+      std::string base = "assets/graphics/content/bgs/" + bg;
+      bool png = fw::files::exists(fw::files::join(options_.installDir, base + ".png"));
+      am.enqueue(base + (png ? ".png" : ".jpg"));
+    }
+  } else {
+    am.enqueue("assets/graphics/content/main/alternative/");
+    am.enqueue("assets/graphics/content/bgs/background/");
+  }
+  if (!activeChatType_->atlas.empty()) {
+    am.enqueue("assets/graphics/content/chat_types/" + activeChatType_->atlas + "/");
+  }
+  am.enqueueStorage("assets/files/");
+  preloader_ = std::make_shared<Preloader>(*this);
+  addOverlay(preloader_);
+  am.loadQueue(gameLifetime_.wrap([this](double progress) {
+    if (preloader_) preloader_->setProgress(progress);
+    if (progress >= 1) startApp();
+  }));
+}
+
+void App::startApp() {
+  if (preloader_) {
+    removeOverlay(preloader_);
+    preloader_.reset();
+  }
+  reloading_ = false;
+  views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
+  views_->buildDefaultViewAndHeader();
+  setLocalTime();
+  startMusic();
+  if (!chatSounds_) chatSounds_ = std::make_unique<ChatSounds>(*this);
+  chatSounds_->resume();
+  chatController_ = std::make_shared<ChatController>(*this, *this);
+  views_->buildPopup();
+  gotoView("chat");
+  if (alpha() < 1) fadeIn();
+  state_ = State::Running;
+  gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
+    if (settingsModel_) settingsModel_->deviceSaveStart();
+  })));
+  gameTimers_.push_back(loop_.setTimeout(NEXT_NODE_CHECK_DELAY,
+                                         gameLifetime_.wrap([this] { checkForNextNode(); })));
+  firstStart_ = false;
+  if (options_.onReady) options_.onReady();
+}
+
+// --- the running game ------------------------------------------------------------------------
+
+void App::checkForNextNode() {
+  if (!nodesModel_ || !chatController_) return;
+  if (nodesModel_->getCurrentNodeCached()) return;
+  auto latest = nodesModel_->getLatestNodeCached();
+  if (!latest) return;
+  // Only the node's children are fetched; the node itself stays as it is.
+  nodesModel_->getNextNode(
+      latest,
+      gameLifetime_.wrap([this](const NodeList& current) {
+        if (chatController_) chatController_->loadCurrentMessage(current);
+      }),
+      /*fetchOnly=*/true);
+}
+
+void App::reload() {
+  reloading_ = true;
+  juggler_->removeTweens(this);
+  for (auto id : gameTimers_) loop_.cancel(id);
+  gameTimers_.clear();
+  removeChild(bottomLayer_);
+  removeChild(middleLayer_);
+  removeChild(topLayer_);
+  if (chatController_) chatController_->disposeChat();
+  // Every late callback of the old game (database answers, timers, tweens) is cut off here.
+  gameLifetime_.reset();
+  startupListeners_.clear();
+  if (chatSounds_) chatSounds_->pause();
+  if (preloader_) {
+    removeOverlay(preloader_);
+    preloader_.reset();
+  }
+  chatController_.reset();
+  if (views_) views_->dropGameViews();
+  for (auto* layer : {bottomLayer_.get(), middleLayer_.get(), topLayer_.get()}) {
+    layer->removeChildren();
+  }
+  adsModel_.reset();
+  logsModel_.reset();
+  chatTypesModel_.reset();
+  rewardsModel_.reset();
+  variablesModel_.reset();
+  achievementsModel_.reset();
+  nodesModel_.reset();
+  notificationsModel_.reset();
+  langModel_.reset();
+  settingsModel_.reset();
+  AssetManager& am = assets();
+  am.removeTextureAtlas("vedra");
+  am.removeTexture("vedra");
+  am.removeTextureAtlas("alternative");
+  am.removeTexture("alternative");
+  am.removeTexture("header_avatar");
+  init();
+}
+
+void App::activateChatType() {
+  auto finish = [this] {
+    if (views_) views_->setBgBrightness(0);
+    fadeOutPending_ = fadeInPending_ = false;
+    fadeOutDone_ = nullptr;
+    if (chatTypesModel_) {
+      for (const ChatTypePtr& type : chatTypesModel_->chatTypes()) {
+        if (!type || type->atlas.empty()) continue;
+        assets().removeTexture(type->atlas);
+        assets().removeTextureAtlas(type->atlas);
+      }
+    }
+    if (chatController_) chatController_->stopGame();
+    // Posted: the reload drops the controller whose call may have brought us here.
+    loop_.post(lifetime_.wrap([this] { reload(); }));
+  };
+  bool headerHidden = views_ && views_->headerAlpha() <= 0;
+  if (headerHidden) {
+    setAlpha(0);
+    finish();
+  } else {
+    fadeOut(FADE_DELAY, finish);
+  }
+}
+
+void App::fadeOut(double delaySec, std::function<void()> then) {
+  fadeOutPending_ = true;
+  fadeInPending_ = false;
+  fadeOutDone_ = then;
+  juggler_->removeTweens(this);
+  juggler_->add(fw::Tween(this, FADE_TIME)
+                    .setDelay(delaySec)
+                    .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
+                    .setGuard(lifetime_)
+                    .onComplete([this] {
+                      fadeOutPending_ = false;
+                      auto done = std::move(fadeOutDone_);
+                      fadeOutDone_ = nullptr;
+                      if (done) done();
+                    }));
+}
+
+void App::fadeIn() {
+  fadeInPending_ = true;
+  juggler_->removeTweens(this);
+  juggler_->add(fw::Tween(this, FADE_TIME)
+                    .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
+                    .setGuard(lifetime_)
+                    .onComplete([this] { fadeInPending_ = false; }));
+}
+
+void App::setLocalTime() {
+  if (!settingsModel_) return;
+  int64_t previous = settingsModel_->getSettingInt("localtime");
+  int64_t now = loop_.clock().epochMs();
+  settingsModel_->setSetting("localtime", now);
+  if (previous > -1 && previous > now) log("timestamp is bigger than local time!!");
+}
+
+bool App::isSoundActive() const {
+  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("sound") == 1;
+}
+
+bool App::isMusicActive() const {
+  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("music") == 1;
+}
+
+void App::onBackground() {
+  if (!appActive_) return;
+  appActive_ = false;
+  stage_.cancelTouches();
+  stopMusic();
+  if (chatSounds_ && chatController_) chatSounds_->pause();
+}
+
+void App::onForeground() {
+  if (appActive_) return;
+  appActive_ = true;
+  loop_.resetFrameDelta();
+  bool neverReported = latestAppStart < 0;
+  bool clockBeforeReport =
+      latestAppStart >= 0 && Config::getNumberOfDay(latestAppStart, loop_.clock().epochMs()) > 0;
+  if (settingsModel_ && state_ == State::Running && (neverReported || clockBeforeReport)) {
+    settingsModel_->deviceSaveStart();
+  }
+  bgMusicName_.clear();
+  startMusic();
+  if (chatSounds_ && chatController_) chatSounds_->resume();
+  setLocalTime();
+  if (chatController_ && views_ && views_->hasChat()) {
+    chatController_->checkCurrentDelay();
+    views_->scrollChatToBottom();
+  }
+  if (fadeOutPending_) {
+    fadeOut(FADE_DELAY, fadeOutDone_);
+  } else if (fadeInPending_) {
+    fadeIn();
+  }
+}
+
+void App::startMusic() {
+  std::string wanted = settingsModel_ ? settingsModel_->getSettingText("bgsound") : "";
+  if (wanted.empty()) wanted = "loop";
+  if (bgMusic_ && bgMusicName_ == wanted) return;
+  stopMusic();
+  bgMusicName_ = wanted;
+  if (isMusicActive()) bgMusic_ = assets().playSound(wanted, 0, -1, 0.6f);
+}
+
+void App::stopMusic() {
+  if (bgMusic_) bgMusic_->stop();
+  bgMusic_.reset();
+}
+
+// --- views -----------------------------------------------------------------------------------
+
+void App::addOverlay(const std::shared_ptr<fw::DisplayObject>& view) {
+  if (view && middleLayer_) middleLayer_->addChild(view);
+}
+
+void App::removeOverlay(const std::shared_ptr<fw::DisplayObject>& view) {
+  if (view && middleLayer_) middleLayer_->removeChild(view);
+}
+
+void App::gotoView(const std::string& name) {
+  if (name != "chat" || !views_) return;
+  views_->showChat();
+  if (chatController_) chatController_->setChat(views_->chatView());
+}
+
+void App::showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                    std::function<void(bool)> callback) {
+  if (views_) views_->showPopup(text, title, mode, std::move(callback));
+}
+
+void App::showPopup(const std::string& text, const std::string& title) {
+  showPopup(text, title, "info", nullptr);
+}
+
+// --- push, sharing, links --------------------------------------------------------------------
+
+void App::askPushPermissions() {
+  showPopup(transl("push_popup_content"), transl("push_popup_title"), "choice",
+            lifetime_.wrap([this](bool yes) { savePushPermission(yes); }));
+}
+
+void App::savePushPermission(bool result) {
+  if (!settingsModel_) return;
+  settingsModel_->setSetting("push_auth", result ? "authorized" : "denied");
+  if (result && nodesModel_ && config_.os() != "ios") nodesModel_->resetCurrentNotification();
+}
+
+void App::grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind) {
+  if (!settingsModel_) return;
+  int64_t reward = settingsModel_->getSettingInt(rewardKey);
+  if (settingsModel_->getSettingInt(rewardedKey) != 0 || reward <= 0) return;
+  settingsModel_->setSetting(rewardedKey, 1);
+  settingsModel_->setSetting("premium_currency",
+                             settingsModel_->getSettingInt("premium_currency") + reward);
+  settingsModel_->saveEvent({{"kind", eventKind}, {"amount", reward}});
+}
+
+void App::openShare() {
+  // The desktop has no share service: nothing opens and nothing is granted.
+  if (config_.isDesktop()) return;
+  grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded");
+  dispatchEventWith("paymentWasFinished");
+}
+
+std::string App::getShareLink() const {
+  bool german = settingsModel_ && settingsModel_->getSettingText("language") == "de";
+  return german ? config_.WEB_PAGE_DE : config_.WEB_PAGE_EN;
+}
+
+std::string App::getStoreLink(const std::string& store) const {
+  return store == "ios" || config_.os() == "ios" ? config_.STORE_IOS : config_.STORE_ANDROID;
+}
+
+void App::gotoStore(const std::string& store) {
+  grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded");
+  if (openUrl) openUrl(getStoreLink(store));
+}
+
+void App::gotoVedra() {
+  if (openUrl) openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
+}
+
+void App::fbShareFinished(bool success) { dispatchEventWith("fbShareFinished", {{"success", success}}); }
+
+void App::adIsReady() { dispatchEventWith("adIsReady"); }
+
+// --- IGameShell ------------------------------------------------------------------------------
+
+IHeader* App::header() { return views_ ? views_->header() : nullptr; }
+
+IPopup* App::popup() { return views_ ? views_->popup() : nullptr; }
+
+IChatSounds* App::chatSounds() { return chatSounds_.get(); }
+
+void App::showGameOverScreen(const NodePtr& node) {
+  // The game-over screens come with the screens work; until then the story rests here.
+  log(fw::str("game over at node ", node ? node->id : -1));
+}
+
+void App::showEndScreen(bool) { log("the story has ended"); }
+
+void App::showFadeText(const NodePtr&, std::function<void()> faded) {
+  // The fade-text overlay comes with the overlays work; the story goes on at once.
+  if (faded) loop_.post(gameLifetime_.wrap([faded] { faded(); }));
+}
+
+void App::showFullscreenPicture(const nlohmann::json&, double, double) {}
+
+// --- StoryHost -------------------------------------------------------------------------------
+
+void App::saveEvent(const nlohmann::json& event) {
+  if (settingsModel_) settingsModel_->saveEvent(event);
+}
+
+int64_t App::soundLengthMs(const std::string& name) {
+  auto sound = assets().getSound(name);
+  return sound ? sound->lengthMs() : -1;
+}
+
+double App::waitingMultiplier() { return config_.WAITING_MULTIPLIER; }
+
+// --- hosts -----------------------------------------------------------------------------------
+
+DBConnection& App::db() { return *db_; }
+
+std::string App::insertInputVariables(const std::string& text) {
+  return variablesModel_ ? variablesModel_->insertVars(text) : text;
+}
+
+std::string App::transl(const std::string& key) {
+  return langModel_ ? langModel_->getLang(key) : key;
+}
+
+nlohmann::json App::getSetting(const std::string& key) {
+  return settingsModel_ ? settingsModel_->getSetting(key) : nlohmann::json();
+}
+
+AssetManager& App::assets() { return AssetManager::getInstance(); }
+
+fw::Juggler& App::juggler() { return *juggler_; }
+
+}  // namespace vedra

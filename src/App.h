@@ -1,0 +1,235 @@
+#pragma once
+// The application controller and the root of the display tree. It runs the start-up chain
+// (database, settings, first assets, patches, models, main assets, views), owns what the chain
+// makes, reloads the game in place, follows the app into the background and back, and offers
+// the shared entry points: overlays, popups, push permission, share and store links with their
+// one-time rewards. Exactly one exists while the game runs; UI thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/EventLoop.h"
+#include "framework/core/Lifetime.h"
+#include "framework/display/Sprite.h"
+#include "model/ChatType.h"
+#include "control/IGameShell.h"
+#include "model/StoryHost.h"
+#include "utils/connection/external/NetworkHost.h"
+#include "view/ViewHost.h"
+
+namespace fw {
+class Audio;
+class HttpClient;
+class Image;
+class Juggler;
+class LocalNotificationService;
+class SoundChannel;
+class Stage;
+}  // namespace fw
+
+namespace vedra {
+
+class AchievementsModel;
+class AdsModel;
+class AssetManager;
+class BusyCountdown;
+class ChatController;
+class ChatSounds;
+class ChatTypesModel;
+class Config;
+class DBConnection;
+class LanguageModel;
+class LogsModel;
+class Network;
+class NodesModel;
+class NotificationsModel;
+class Preloader;
+class RewardsModel;
+class SettingsModel;
+class VariablesModel;
+class GameViews;
+
+class App : public fw::Sprite,
+            public StoryHost,
+            public IGameShell,
+            public NetworkHost,
+            public ViewHost {
+ public:
+  // Where the chain stands; see the class comment.
+  enum class State { Opening, Settings, Preloading, Models, Loading, Running, Failed };
+
+  struct Options {
+    std::string installDir;  // holds assets/db, assets/graphics, ...
+    std::string storageDir;  // private storage: the working copy and downloaded files
+    bool desktop = true;     // no phone services: the display never stops in the background
+    // Called once when the views of the first game exist (and after every reload).
+    std::function<void()> onReady;
+    // Called when the game cannot start at all (the database cannot be opened).
+    std::function<void(const std::string&)> onFatal;
+  };
+
+  static App* getInstance();
+
+  App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options options);
+  ~App() override;
+
+  // --- start-up and lifecycle
+  // Called when the database is open: begins the chain (again, after reload()).
+  void init();
+  void reload();
+  void checkForNextNode();
+  void setLocalTime();
+  bool isSoundActive() const;
+  bool isMusicActive() const;
+  void onBackground();
+  void onForeground();
+  // Background music: started once per process, restarted when the setting names another file;
+  // it survives reloads.
+  void startMusic();
+  void stopMusic();
+  State state() const { return state_; }
+  bool isReloading() const { return reloading_; }
+  int startupCounter() const { return startupCounter_; }
+
+  // --- views and overlays
+  void addOverlay(const std::shared_ptr<fw::DisplayObject>& view);
+  void removeOverlay(const std::shared_ptr<fw::DisplayObject>& view);
+  void gotoView(const std::string& name);
+  void showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                 std::function<void(bool)> callback);
+  void startLoading() override {}
+  void stopLoading() override {}
+
+  // --- push permission, sharing and links
+  void savePushPermission(bool result);
+  void openShare();
+  std::string getShareLink() const;
+  std::string getStoreLink(const std::string& store = "") const;
+  void gotoStore(const std::string& store = "");
+  void gotoVedra();
+  void fbShareFinished(bool success);
+  void adIsReady();
+  // Opens an address in the browser; desktop hands it to SDL_OpenURL. Tests replace it.
+  std::function<void(const std::string&)> openUrl;
+
+  // --- ModelHost
+  fw::EventLoop& loop() override { return loop_; }
+  DBConnection& db() override;
+  Network* network() override { return network_.get(); }
+  SettingsModel* settingsModel() override { return settingsModel_.get(); }
+  fw::EventDispatcher& appEvents() override { return *this; }
+  std::string insertInputVariables(const std::string& text) override;
+  // --- NetworkHost
+  void showPopup(const std::string& text, const std::string& title) override;
+  std::string transl(const std::string& key) override;
+  nlohmann::json getSetting(const std::string& key) override;
+  // --- ViewHost
+  AssetManager& assets() override;
+  fw::Juggler& juggler() override;
+
+  // --- StoryHost: the models of the running game (null between two games of a reload)
+  LanguageModel* langModel() override { return langModel_.get(); }
+  NodesModel* nodesModel() override { return nodesModel_.get(); }
+  ChatTypesModel* chatTypesModel() override { return chatTypesModel_.get(); }
+  VariablesModel* variablesModel() override { return variablesModel_.get(); }
+  AchievementsModel* achievementsModel() override { return achievementsModel_.get(); }
+  NotificationsModel* notificationsModel() override { return notificationsModel_.get(); }
+  ChatController* chatController() override { return chatController_.get(); }
+  ChatTypePtr activeChatType() override { return activeChatType_; }
+  void saveEvent(const nlohmann::json& event) override;
+  int64_t soundLengthMs(const std::string& name) override;
+  double waitingMultiplier() override;
+  void setLatestAppStart(int64_t epochMs) override { latestAppStart = epochMs; }
+  void setFirstStart(bool) override {}
+  RewardsModel* rewardsModel() const { return rewardsModel_.get(); }
+  AdsModel* adsModel() const { return adsModel_.get(); }
+  GameViews* views() const { return views_.get(); }
+
+  // --- IGameShell
+  IHeader* header() override;
+  IPopup* popup() override;
+  IChatSounds* chatSounds() override;
+  BusyCountdown* busyCountdown() override { return busyCountdown_.get(); }
+  bool isAppActive() override { return appActive_; }
+  void askPushPermissions() override;
+  void activateChatType() override;
+  void showCurrencyShop() override {}
+  void showGameOverScreen(const NodePtr& node) override;
+  void showEndScreen(bool fade) override;
+  void showFadeText(const NodePtr& node, std::function<void()> faded) override;
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX,
+                             double centreY) override;
+
+  bool appActive() const { return appActive_; }
+  // The app's one diagnostic sink (models and views alike); it keeps nothing.
+  void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) override {
+    fw::Log::write(level, line);
+  }
+  int64_t latestAppStart = -1;  // time of the last device report; -1 until one was made
+
+ private:
+  void openDatabase();
+  void onSettingsReady();
+  void onFirstAssetsLoaded();
+  void createModels();
+  template <typename M>
+  void createModel(std::shared_ptr<M>& slot, const char* name);
+  void onModelReady();
+  void loadMainAssets();
+  void startApp();
+  void fadeOut(double delaySec, std::function<void()> then);
+  void fadeIn();
+  void grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind);
+  void fail(const std::string& message);
+
+  fw::EventLoop& loop_;
+  fw::Stage& stage_;
+  fw::Audio* audio_;
+  Options options_;
+  Config& config_;
+  std::shared_ptr<fw::Juggler> juggler_;
+  std::shared_ptr<DBConnection> db_;
+  std::unique_ptr<Network> network_;
+
+  std::shared_ptr<fw::Sprite> bottomLayer_, middleLayer_, topLayer_;
+  std::shared_ptr<fw::Image> transImage_;
+  std::shared_ptr<fw::SoundChannel> bgMusic_;
+  std::string bgMusicName_;
+  std::shared_ptr<Preloader> preloader_;
+  std::unique_ptr<GameViews> views_;
+
+  std::shared_ptr<SettingsModel> settingsModel_;
+  std::shared_ptr<LanguageModel> langModel_;
+  std::shared_ptr<NotificationsModel> notificationsModel_;
+  std::shared_ptr<NodesModel> nodesModel_;
+  std::shared_ptr<AchievementsModel> achievementsModel_;
+  std::shared_ptr<VariablesModel> variablesModel_;
+  std::shared_ptr<RewardsModel> rewardsModel_;
+  std::shared_ptr<ChatTypesModel> chatTypesModel_;
+  std::shared_ptr<LogsModel> logsModel_;
+  std::shared_ptr<AdsModel> adsModel_;
+  std::shared_ptr<ChatController> chatController_;
+  std::unique_ptr<fw::LocalNotificationService> notificationService_;
+  std::unique_ptr<BusyCountdown> busyCountdown_;
+  std::unique_ptr<ChatSounds> chatSounds_;
+  ChatTypePtr activeChatType_;
+
+  State state_ = State::Opening;
+  bool appActive_ = true;
+  bool reloading_ = false;
+  bool firstStart_ = true;  // false from the first reload on
+  int startupCounter_ = 0;
+  std::vector<std::pair<EventDispatcher*, ListenerId>> startupListeners_;
+  // Whole-screen fades: the pending one is started again when the app comes back.
+  std::function<void()> fadeOutDone_;
+  bool fadeOutPending_ = false;
+  bool fadeInPending_ = false;
+  std::vector<fw::EventLoop::TimerId> gameTimers_;  // dropped with the game on reload
+  fw::Lifetime gameLifetime_;                      // reset on reload
+  fw::Lifetime lifetime_;
+};
+
+}  // namespace vedra

@@ -1,0 +1,129 @@
+// The game's entry: the command line, the configuration, the display fitted to the screen, the
+// audio, and App as the root of the display tree. It owns nothing of the game.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "App.h"
+#include "Config.h"
+#include "framework/audio/Audio.h"
+#include "framework/core/Clock.h"
+#include "framework/core/EventLoop.h"
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
+#include "framework/platform/Display.h"
+#include "utils/AssetManager.h"
+
+namespace {
+
+// The install directory holds assets/; --assets may name either of the two.
+std::string installDirFrom(const std::string& given) {
+  namespace fs = std::filesystem;
+  if (given.empty()) {
+    std::string exe = fw::files::executableDir();
+    for (fs::path dir : {fs::path(exe), fs::path(exe).parent_path()}) {
+      if (fs::is_directory(dir / "assets")) return dir.string();
+    }
+    return exe;
+  }
+  if (fs::is_directory(fs::path(given) / "assets")) return given;
+  return fs::path(given).lexically_normal().parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Vedra: a thriller told as a real-time chat with Torvia"};
+  bool headless = false;
+  bool quitWhenReady = false;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string configFile;
+  std::string screenshot;
+  double timeScale = 1;
+  int width = 640;
+  int height = 1136;
+  cli.add_flag("--headless", headless, "No window: software rendering into memory");
+  cli.add_option("--data-dir", dataDir, "Private storage (default: $XDG_DATA_HOME/vedra)");
+  cli.add_option("--assets", assetsDir, "The install directory or its assets/ folder");
+  cli.add_option("--config", configFile, "JSON file of configuration overrides");
+  cli.add_option("--time-scale", timeScale, "Run the clock N times faster (authors: 60)")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--screenshot", screenshot, "Write a PNG of the screen once the game is ready");
+  cli.add_flag("--quit-when-ready", quitWhenReady,
+               "Exit 0 once the views are built, printing how long it took");
+  cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
+  cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(1, 8192));
+  CLI11_PARSE(cli, argc, argv);
+
+  vedra::Config& config = vedra::Config::getInstance();
+  std::string error;
+  if (!configFile.empty() && !config.loadFile(configFile, &error)) {
+    std::fprintf(stderr, "vedra: %s\n", error.c_str());
+    return 2;
+  }
+  config.applyEnvironment();
+
+  std::shared_ptr<fw::Clock> clock;
+  if (timeScale != 1) {
+    clock = std::make_shared<fw::ScaledClock>(timeScale);
+  } else {
+    clock = std::make_shared<fw::RealClock>();
+  }
+  fw::EventLoop loop(clock);
+  int64_t started = loop.now();
+
+  fw::DisplayOptions displayOptions;
+  displayOptions.headless = headless;
+  displayOptions.width = width;
+  displayOptions.height = height;
+  displayOptions.audio = true;
+  displayOptions.fit = fw::StageFit::Pixels;  // views scale design values themselves
+  fw::Display display(loop, displayOptions);
+  config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
+  auto audio = fw::Audio::create(loop);
+
+  vedra::App::Options options;
+  options.installDir = installDirFrom(assetsDir);
+  options.storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
+  int exitCode = 0;
+  options.onFatal = [&](const std::string& message) {
+    std::fprintf(stderr, "vedra: cannot start: %s\n", message.c_str());
+    exitCode = 1;
+    loop.quit(1);
+  };
+  bool reported = false;
+  options.onReady = [&] {
+    if (reported) return;
+    reported = true;
+    if (quitWhenReady) {
+      std::printf("vedra: ready in %lld ms\n", static_cast<long long>(loop.now() - started));
+      std::fflush(stdout);
+      if (!screenshot.empty()) display.screenshot(screenshot);
+      loop.quit(0);
+    } else if (!screenshot.empty()) {
+      // After the whole-screen fade-in.
+      loop.setTimeout(2500, [&] { display.screenshot(screenshot); });
+    }
+  };
+  auto app = std::make_shared<vedra::App>(loop, display.stage(), audio.get(), options);
+  display.stage().addChild(app);
+  if (auto* events = display.events()) {
+    fw::SdlEventSource::Callbacks callbacks;
+    callbacks.onQuit = [&] { loop.quit(0); };
+    callbacks.onBackground = [&] { app->onBackground(); };
+    callbacks.onForeground = [&] { app->onForeground(); };
+    callbacks.onResize = [&](int, int) {
+      config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
+    };
+    events->setCallbacks(callbacks);
+  }
+  int code = loop.run();
+  display.stage().removeChildren();
+  app.reset();
+  vedra::AssetManager::destroy();
+  return exitCode ? exitCode : code;
+}

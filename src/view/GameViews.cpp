@@ -1,0 +1,77 @@
+#include "view/GameViews.h"
+
+#include "App.h"
+#include "model/SettingsModel.h"
+#include "utils/AssetManager.h"
+#include "view/Chat.h"
+#include "view/DefaultView.h"
+#include "view/components/Popup.h"
+#include "view/components/header/Header.h"
+#include "view/components/header/MainMenu.h"
+
+namespace vedra {
+
+GameViews::GameViews(App& app, fw::Sprite& bottom, fw::Sprite& middle, fw::Sprite& top)
+    : app_(app), bottom_(bottom), middle_(middle), top_(top) {}
+
+GameViews::~GameViews() {
+  dropGameViews();
+}
+
+void GameViews::buildDefaultViewAndHeader() {
+  defaultView_ = bottom_.addChild(std::make_shared<DefaultView>(app_));
+  header_ = middle_.addChild(std::make_shared<Header>(app_, "Torvia"));
+  mainMenu_ = middle_.addChild(std::make_shared<MainMenu>(app_));
+  bool online =
+      app_.settingsModel() && app_.settingsModel()->getSettingText("vedra_status") == "online";
+  setStatusLine(app_.transl(online ? "benutzer_online" : "user_offline"), online);
+}
+
+std::shared_ptr<IChatView> GameViews::chatView() const { return chat_; }
+
+void GameViews::buildPopup() {
+  popup_ = top_.addChild(std::make_shared<Popup>(app_));
+}
+
+void GameViews::showChat() {
+  if (chat_) bottom_.removeChild(chat_);
+  chat_ = bottom_.addChild(std::make_shared<Chat>(app_));
+}
+
+void GameViews::dropGameViews() {
+  for (auto* layer : {&bottom_, &middle_, &top_}) {
+    for (const std::shared_ptr<fw::DisplayObject>& view :
+         {std::static_pointer_cast<fw::DisplayObject>(defaultView_),
+          std::static_pointer_cast<fw::DisplayObject>(header_),
+          std::static_pointer_cast<fw::DisplayObject>(mainMenu_),
+          std::static_pointer_cast<fw::DisplayObject>(popup_),
+          std::static_pointer_cast<fw::DisplayObject>(chat_)}) {
+      if (view) layer->removeChild(view);
+    }
+  }
+  defaultView_.reset();
+  header_.reset();
+  mainMenu_.reset();
+  popup_.reset();
+  chat_.reset();
+}
+
+void GameViews::showPopup(const std::string& text, const std::string& title,
+                          const std::string& mode, std::function<void(bool)> callback) {
+  if (popup_) popup_->show(text, title, mode, std::move(callback));
+}
+
+void GameViews::setBgBrightness(float brightness) {
+  if (defaultView_) defaultView_->setBgBrightness(brightness);
+  if (app_.settingsModel()) app_.settingsModel()->setSetting("bg_brightness", brightness);
+}
+
+float GameViews::headerAlpha() const {
+  return header_ ? header_->alpha() : 1;
+}
+
+void GameViews::setStatusLine(const std::string& text, bool online) {
+  if (header_) header_->setStatusLine(text, online);
+}
+
+}  // namespace vedra

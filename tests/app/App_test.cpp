@@ -1,0 +1,181 @@
+// The whole start-up chain of the game, headless, on the shipped database and the built assets,
+// with the clock in the test's hand and the reference server on loopback.
+#include "App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Config.h"
+#include "framework/core/Clock.h"
+#include "framework/core/EventLoop.h"
+#include "framework/core/Log.h"
+#include "framework/platform/Display.h"
+#include "model/NodesModel.h"
+#include "model/SettingsModel.h"
+#include "tests/server/ServerProcess.h"
+#include "tests/utils/connection/local/TestDatabase.h"
+#include "utils/AssetManager.h"
+
+namespace vedra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The built install directory holds assets/ (VEDRA_TEST_ASSETS_DIR is that assets/ folder).
+std::string installDir() { return fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string(); }
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config::getInstance().reset();
+    fw::Log::setSink([this](fw::LogLevel, std::string_view line) { logs.emplace_back(line); });
+  }
+  void TearDown() override {
+    app.reset();
+    AssetManager::destroy();
+    display.reset();
+    fw::Log::setSink({});
+    Config::getInstance().reset();
+  }
+
+  void start(bool withServer = false) {
+    if (withServer) {
+      server = std::make_unique<servertest::ServerProcess>(
+          std::vector<std::string>{"--data", data.file("server")});
+      ASSERT_TRUE(server->listening());
+      Config::getInstance().URL_LIVE = server->base();
+      Config::getInstance().ALLOW_HTTP = true;
+    } else {
+      Config::getInstance().URL_LIVE = "http://127.0.0.1:9/";  // refused at once
+      Config::getInstance().ALLOW_HTTP = true;
+    }
+    fw::DisplayOptions options;
+    options.headless = true;
+    options.fit = fw::StageFit::Pixels;
+    display = std::make_unique<fw::Display>(loop, options);
+    Config::getInstance().onResize(display->stage().stageWidth(), display->stage().stageHeight());
+    App::Options appOptions;
+    appOptions.installDir = installDir();
+    appOptions.storageDir = data.file("storage");
+    appOptions.onReady = [this] { ++ready; };
+    appOptions.onFatal = [this](const std::string& m) { fatal = m; };
+    app = std::make_shared<App>(loop, display->stage(), nullptr, appOptions);
+    display->stage().addChild(app);
+  }
+
+  // Worker threads (database, asset decoding, HTTP) post their results; time moves in small
+  // steps meanwhile, so the queue's and the loader's own short delays pass too.
+  bool drive(const std::function<bool()>& done, int maxSteps = 4000) {
+    for (int i = 0; i < maxSteps && !done(); ++i) {
+      loop.advance(5);
+      loop.runUntil([] { return false; }, 1);
+    }
+    return done();
+  }
+
+  bool logged(const std::string& text) const {
+    for (const auto& line : logs) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  testdb::TempDir data;
+  std::shared_ptr<fw::ManualClock> clock = std::make_shared<fw::ManualClock>();
+  fw::EventLoop loop{clock};
+  std::unique_ptr<fw::Display> display;
+  std::unique_ptr<servertest::ServerProcess> server;
+  std::shared_ptr<App> app;
+  std::vector<std::string> logs;
+  int ready = 0;
+  std::string fatal;
+};
+
+TEST_F(AppTest, TheChainBuildsTheViewsAndReportsTheDeviceThreeSecondsLater) {
+  start(/*withServer=*/true);
+  ASSERT_TRUE(drive([&] { return ready == 1; })) << "stopped in state " << int(app->state());
+  EXPECT_EQ(app->state(), App::State::Running);
+  EXPECT_EQ(app->startupCounter(), 10);
+  ASSERT_EQ(app->numChildren(), 4);  // the stage-sized picture, then bottom, middle, top
+  EXPECT_EQ(app->getChildAt(1)->name(), "bottomLayer");
+  EXPECT_EQ(app->getChildAt(3)->name(), "topLayer");
+  EXPECT_NE(app->chatController(), nullptr);
+  EXPECT_TRUE(app->settingsModel()->getSettingText("language") == "en" ||
+              app->settingsModel()->getSettingText("language") == "de");
+  EXPECT_EQ(app->settingsModel()->getSettingText("app_id"), "");  // no report yet
+
+  // The report goes out at 3000 ms; its answer grants the server's start balance once.
+  ASSERT_TRUE(drive([&] { return !app->settingsModel()->getSettingText("app_id").empty(); }));
+  EXPECT_EQ(app->settingsModel()->getSettingText("app_id").size(), 10u);
+  ASSERT_TRUE(drive([&] { return app->settingsModel()->getSettingInt("premium_currency_init"); }));
+  EXPECT_EQ(app->settingsModel()->getSettingInt("premium_currency"), 50);
+}
+
+TEST_F(AppTest, AReloadWhileDatabaseAnswersAndTimersArePendingStartsOneCleanGame) {
+  start();
+  // Reload in the middle of the model step: answers of the old models are still queued.
+  ASSERT_TRUE(drive([&] { return app->state() == App::State::Models; }));
+  app->reload();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  // And once more right after the views exist, with the 3000 and 3500 ms timers pending.
+  app->reload();
+  EXPECT_TRUE(app->isReloading());
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  EXPECT_FALSE(app->isReloading());
+  EXPECT_EQ(app->startupCounter(), 10);
+  loop.advance(10000);
+  EXPECT_EQ(app->state(), App::State::Running);
+}
+
+TEST_F(AppTest, AnUnusableDatabaseStopsTheStartWithAClearMessage) {
+  fs::create_directories(data.file("storage/assets/db"));
+  std::ofstream(data.file("storage/assets/db/TorviaDB.db"), std::ios::binary)
+      << std::string(4096, 'x');
+  start();
+  ASSERT_TRUE(drive([&] { return !fatal.empty(); }));
+  EXPECT_EQ(app->state(), App::State::Failed);
+  EXPECT_NE(fatal.find("database"), std::string::npos) << fatal;
+  EXPECT_EQ(ready, 0);
+}
+
+TEST_F(AppTest, TheRatingRewardIsGrantedOnceAndTheStoreOpensEveryTime) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  std::vector<std::string> opened;
+  app->openUrl = [&](const std::string& url) { opened.push_back(url); };
+  SettingsModel& settings = *app->settingsModel();
+  settings.setSetting("reward_storelink", 25);
+  int64_t before = settings.getSettingInt("premium_currency");
+  app->gotoStore();
+  app->gotoStore();
+  EXPECT_EQ(settings.getSettingInt("premium_currency"), before + 25);
+  EXPECT_EQ(settings.getSettingInt("storelink_rewarded"), 1);
+  EXPECT_EQ(opened.size(), 2u);
+  // Sharing does not exist on the desktop: nothing is granted.
+  settings.setSetting("reward_fbshare", 40);
+  app->openShare();
+  EXPECT_EQ(settings.getSettingInt("fbshare_rewarded"), 0);
+}
+
+TEST_F(AppTest, ADeviceClockSetBackIsOnlyLogged) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  int64_t stored = app->settingsModel()->getSettingInt("localtime");
+  EXPECT_LE(stored, clock->epochMs());
+  EXPECT_GT(stored, clock->epochMs() - 100);  // taken at the views' start, a step ago
+  EXPECT_FALSE(logged("timestamp is bigger than local time!!"));
+  clock->setEpochMs(stored - 86'400'000);
+  app->onBackground();
+  app->onForeground();
+  EXPECT_TRUE(logged("timestamp is bigger than local time!!"));
+  EXPECT_EQ(app->settingsModel()->getSettingInt("localtime"), clock->epochMs());
+  EXPECT_EQ(app->state(), App::State::Running);
+}
+
+}  // namespace
+}  // namespace vedra
