@@ -173,7 +173,7 @@ void HeadlessViews::setInput() {
   record("setInput " + std::to_string(first->id));
   latest_ = "input";
   setMode("input", {{"node_id", first->id}});
-  const std::string name = capitaliseWords(typedName);
+  const std::string name = capitaliseWords(nextInput ? nextInput() : typedName);
   addLine("right", name);
   VariablesModel* variables = host_.variablesModel();
   VariablePtr variable =

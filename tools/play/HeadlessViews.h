@@ -53,6 +53,8 @@ class HeadlessViews : public IChatView,
   // yes for information and no for questions, a skip offer included).
   DecisionPolicy chooseDecision = [](const NodeList&) { return size_t{0}; };
   std::string typedName = "Alex";
+  // What the player types into the next name or code field; typedName when not set.
+  std::function<std::string()> nextInput;
   PopupPolicy answerPopup = [](const std::string&, const std::string& mode) {
     return mode != "choice";
   };

@@ -92,12 +92,25 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   MainController::seedRandom(seed);
   std::mt19937_64 random(seed);
   size_t decisionsTaken = 0;
+  size_t inputsTyped = 0;
   std::string usageError;
   world.onViewsCreated = [&](HeadlessViews& views) {
     views.seed(seed);
     views.typedName = options.name;
+    views.nextInput = [&]() -> std::string {
+      return inputsTyped < options.inputs.size() ? options.inputs[inputsTyped++] : options.name;
+    };
     views.chooseDecision = [&](const NodeList& offered) -> size_t {
       const size_t index = decisionsTaken++;
+      if (index < options.choiceIds.size()) {
+        for (size_t i = 0; i < offered.size(); ++i) {
+          if (offered[i]->id == options.choiceIds[index]) return i;
+        }
+        usageError = "decision " + std::to_string(index + 1) + " should be node " +
+                     std::to_string(options.choiceIds[index]) + ", which decision node " +
+                     std::to_string(offered.front()->id) + " does not offer";
+        return 0;
+      }
       if (index < options.choices.size()) {
         const size_t choice = static_cast<size_t>(options.choices[index]);
         if (choice > offered.size()) {

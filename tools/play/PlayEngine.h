@@ -21,9 +21,13 @@ class PlayEngine {
   };
 
   struct Options {
-    std::string database;                      // compiled story; never changed (a copy is played)
-    std::string key;                           // the database key (16 characters)
-    std::vector<int> choices;                  // 1-based, one per decision, in order
+    std::string database;      // compiled story; never changed (a copy is played)
+    std::string key;           // the database key (16 characters)
+    std::vector<int> choices;  // 1-based, one per decision, in order
+    // Instead of choices: the node to pick at each decision, by id (a play-through of a known
+    // path); a decision that does not offer it stops the play as a usage error.
+    std::vector<int64_t> choiceIds;
+    std::vector<std::string> inputs;           // typed into the name inputs in order, then name
     std::optional<uint64_t> seed;              // decisions after the list: at random with this seed
     std::string language;                      // "de" or "en"; empty: the database's
     std::string name = "Alex";                 // typed for every name input

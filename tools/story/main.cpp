@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   play->add_option("--lang", playOptions.language, "language of the transcript")
       ->check(CLI::IsMember({"de", "en"}));
   play->add_option("--name", playOptions.name, "the name typed into name inputs (Alex)");
+  play->add_option("--inputs", playOptions.inputs,
+                   "what is typed into the name and code inputs, in order (then --name)")
+      ->delimiter(',');
   play->add_option("--key", playKeyHex, "database key as 32 hex digits (default: built-in)");
   play->footer(
       "One line per node shown: time stamp (UTC, simulated), side (left: the contact, right:\n"
