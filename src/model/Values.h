@@ -2,7 +2,7 @@
 // How the story reads the loosely typed values of payloads, variables and settings: a value may
 // arrive as a number, as text holding a number, or as text. These are the conversions every
 // rule of the engine shares, so a "3" written by an author and a 3 set by a decision behave the
-// same wherever the design says they should. Pure functions; any thread.
+// same everywhere the story compares or changes a value. Pure functions; any thread.
 #include <cstdint>
 #include <string>
 

@@ -152,7 +152,7 @@ bool DBEngine::setUp(const std::string& path, const std::string& key, DBOpenResu
     result->message = path + result->message;
     return false;
   }
-  // Only takes effect on a file without tables; the design never compacts automatically.
+  // Only takes effect on a file without tables; the game never compacts automatically.
   execPlain("PRAGMA auto_vacuum = NONE", nullptr);
 
   namespace fs = std::filesystem;
