@@ -85,6 +85,15 @@ App::~App() {
   views_.reset();
   chatController_.reset();
   chatSounds_.reset();
+  dropModels();
+  DBConnection::setInstance(nullptr);
+  db_.reset();
+  network_.reset();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+// Last made, first dropped; the settings model goes last, as every other model may still write.
+void App::dropModels() {
   adsModel_.reset();
   logsModel_.reset();
   chatTypesModel_.reset();
@@ -95,10 +104,6 @@ App::~App() {
   notificationsModel_.reset();
   langModel_.reset();
   settingsModel_.reset();
-  DBConnection::setInstance(nullptr);
-  db_.reset();
-  network_.reset();
-  if (g_instance == this) g_instance = nullptr;
 }
 
 // --- start-up chain ---------------------------------------------------------------------------
@@ -354,16 +359,7 @@ void App::reload() {
   for (auto* layer : {bottomLayer_.get(), middleLayer_.get(), topLayer_.get()}) {
     layer->removeChildren();
   }
-  adsModel_.reset();
-  logsModel_.reset();
-  chatTypesModel_.reset();
-  rewardsModel_.reset();
-  variablesModel_.reset();
-  achievementsModel_.reset();
-  nodesModel_.reset();
-  notificationsModel_.reset();
-  langModel_.reset();
-  settingsModel_.reset();
+  dropModels();
   AssetManager& am = assets();
   am.removeTextureAtlas("vedra");
   am.removeTexture("vedra");

@@ -184,6 +184,7 @@ class App : public fw::Sprite,
   void fadeIn();
   void grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind);
   void fail(const std::string& message);
+  void dropModels();
 
   fw::EventLoop& loop_;
   fw::Stage& stage_;
