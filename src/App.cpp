@@ -64,6 +64,7 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   juggler_->setTimeSource([&loop] { return loop.now(); });
   fw::StageJuggler::attach(stage_, juggler_);
   openUrl = [this](const std::string& url) { log("open " + url); };
+  loop_.setUncaughtErrorHandler([this](const std::string& m) { uncaughtErrorHandler(m); });
 
   AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
                                                 : AssetManager::create(loop_, audio_, nullptr);
@@ -75,6 +76,7 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
 }
 
 App::~App() {
+  loop_.setUncaughtErrorHandler(nullptr);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -132,6 +134,10 @@ void App::openDatabase() {
         }
       }));
   DBConnection::setInstance(db_);
+}
+
+void App::uncaughtErrorHandler(const std::string& message) {
+  log("Error: " + message, fw::LogLevel::Error);
 }
 
 void App::fail(const std::string& message) {

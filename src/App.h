@@ -81,6 +81,8 @@ class App : public fw::Sprite,
   void init();
   void reload();
   void checkForNextNode();
+  // An error that nothing caught: logged as "Error: " + message, and the game goes on.
+  void uncaughtErrorHandler(const std::string& message);
   void setLocalTime();
   bool isSoundActive() const;
   bool isMusicActive() const;

@@ -177,5 +177,17 @@ TEST_F(AppTest, ADeviceClockSetBackIsOnlyLogged) {
   EXPECT_EQ(app->state(), App::State::Running);
 }
 
+TEST_F(AppTest, AnErrorNothingCaughtIsLoggedAndTheGameGoesOn) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  loop.setTimeout(10, [] { throw std::runtime_error("a broken view"); });
+  bool later = false;
+  loop.setTimeout(20, [&] { later = true; });
+  loop.advance(50);
+  EXPECT_TRUE(logged("Error: timer: a broken view"));
+  EXPECT_TRUE(later);
+  EXPECT_EQ(app->state(), App::State::Running);
+}
+
 }  // namespace
 }  // namespace vedra

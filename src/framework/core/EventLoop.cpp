@@ -7,20 +7,24 @@
 #include "framework/core/Log.h"
 
 namespace fw {
-namespace {
-
-// A throwing callback is logged and the loop goes on.
-void runGuarded(const EventLoop::Task& fn, const char* what) {
+// A throwing callback is reported and the loop goes on.
+void EventLoop::runGuarded(const Task& fn, const char* what) {
   try {
     fn();
   } catch (const std::exception& e) {
-    Log::error(str("uncaught error in ", what, ": ", e.what()));
+    uncaught(str(what, ": ", e.what()));
   } catch (...) {
-    Log::error(str("uncaught error in ", what));
+    uncaught(str(what, ": unknown error"));
   }
 }
 
-}  // namespace
+void EventLoop::uncaught(const std::string& message) {
+  if (errorHandler_) {
+    errorHandler_(message);
+  } else {
+    Log::error("uncaught error in " + message);
+  }
+}
 
 EventLoop::EventLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
   if (!clock_) clock_ = std::make_shared<RealClock>();
@@ -132,7 +136,7 @@ void EventLoop::drawFrame() {
   try {
     more = frameHandler_(dt);
   } catch (const std::exception& e) {
-    Log::error(str("uncaught error in frame: ", e.what()));
+    uncaught(str("frame: ", e.what()));
   }
   animating_ = more;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "framework/core/Clock.h"
@@ -68,6 +69,11 @@ class EventLoop {
 
   void setEventSource(EventSource* source) { source_ = source; }
 
+  // Receives the message of an error that a callback let escape ("what: message"); the loop
+  // goes on either way. Without a handler the message goes to the log.
+  using ErrorHandler = std::function<void(const std::string& message)>;
+  void setUncaughtErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+
   // Runs until quit(); returns the code given to quit().
   int run();
   void quit(int code = 0);
@@ -93,6 +99,8 @@ class EventLoop {
   using Key = std::pair<int64_t, uint64_t>;  // deadline, order of setting
 
   TimerId addTimer(int64_t delayMs, int64_t interval, Task fn);
+  void runGuarded(const Task& fn, const char* what);
+  void uncaught(const std::string& message);
   bool runPosted();
   bool fireDueTimers();
   bool fireNextTimerAtOrBefore(int64_t limit);
@@ -120,6 +128,7 @@ class EventLoop {
   uint64_t framesDrawn_ = 0;
 
   EventSource* source_ = nullptr;
+  ErrorHandler errorHandler_;
   bool quit_ = false;
   int exitCode_ = 0;
 };

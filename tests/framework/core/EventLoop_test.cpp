@@ -51,8 +51,11 @@ TEST(EventLoop, CallbacksMayCancelAndSetTimersAndAThrowingOneDoesNotStopTheLoop)
   });
   second = m.loop.setTimeout(12, [&] { fired.push_back(2); });
   m.loop.setTimeout(20, [&] { fired.push_back(4); });
+  std::vector<std::string> errors;
+  m.loop.setUncaughtErrorHandler([&](const std::string& message) { errors.push_back(message); });
   m.loop.advance(100);
   EXPECT_EQ(fired, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"timer: boom"}));
 }
 
 TEST(EventLoop, PostedTasksFromWorkerThreadsRunOnTheLoopInOrder) {
