@@ -352,12 +352,11 @@ void Chat::setPicture() {
   if (!first) return;
   checkDay(first);
   auto picture = std::make_shared<ChatPicture>(chat_, first, true);
+  // Once: a picture reports its arrival a single time, and the story goes on from it.
   auto listener = std::make_shared<fw::EventDispatcher::ListenerId>(0);
   *listener = picture->addEventListener(
       ChatPicture::EVENT_PICTUREREADY, lifetime.wrap([this, first, listener](fw::Event& e) {
-        if (auto* target = dynamic_cast<fw::EventDispatcher*>(e.currentTarget)) {
-          target->removeEventListener(ChatPicture::EVENT_PICTUREREADY, *listener);
-        }
+        e.currentTarget->removeEventListener(ChatPicture::EVENT_PICTUREREADY, *listener);
         continueAfter(first);
       }));
   addEntry(picture, gap);

@@ -118,6 +118,9 @@ class ChatFixture : public ::testing::Test {
   ~ChatFixture() override {
     if (chat) chat->removeFromParent();
     chat.reset();
+    // The database thread wakes the loop through the display's event source: it must be done
+    // before the display goes.
+    world->settle();
     host.reset();
     display.reset();
     assets.reset();

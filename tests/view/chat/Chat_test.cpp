@@ -24,6 +24,8 @@
 #include "view/components/chat/entries/ChatMessageUser.h"
 #include "view/components/chat/entries/ChatPicture.h"
 #include "view/components/chat/entries/DecisionList.h"
+#include "view/components/chat/entries/Social.h"
+#include "view/components/chat/entries/SocialItem.h"
 
 namespace vedra::chattest {
 namespace {
@@ -43,6 +45,18 @@ class ChatTest : public ChatFixture {
     startChat();
     ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->candidate() != nullptr; }));
     play(1000);  // the list's fade-in, the pages' fade-in and the last scroll
+  }
+  // Sends the first decision and the name; the story then waits for the contact.
+  void answerDecisionAndName(const std::string& name) {
+    auto bottom = chat->bottomBar();
+    tap(*bottom->sendButton());
+    ASSERT_TRUE(playUntil([&] { return bottom->mode() == "input"; }));
+    play(500);
+    tap(*bottom->input());
+    stage().handleTextInput(name);
+    fw::KeyEvent enter;
+    enter.key = fw::Key::Enter;
+    stage().handleKey(enter);
   }
   std::shared_ptr<DecisionList> decisionList() {
     auto lists = entriesOf<DecisionList>();
@@ -81,6 +95,10 @@ TEST_F(ChatTest, AConversationOfBothSidesAndADecisionIsDrawn) {
   auto picture = entriesOf<ChatPicture>().at(0);
   EXPECT_TRUE(picture->isReady());
   EXPECT_EQ(picture->picture()->blurFilter(), nullptr);  // sharpened after its loading time
+  tap(*picture);                                         // opens it full-screen
+  ASSERT_FALSE(world->shellCalls().empty());
+  EXPECT_NE(world->shellCalls().back().find("\"filename\":\"pic_rain_street\""), std::string::npos)
+      << world->shellCalls().back();
 
   auto bottom = chat->bottomBar();
   ASSERT_NE(decisionList(), nullptr);
@@ -241,6 +259,28 @@ TEST_F(ChatTest, TheNextStartRebuildsTheConversationSilentlyAndResumesTheStory) 
   EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition());
   EXPECT_EQ(entries().back()->status(), ChatListEntry::STATUS_SHOWN);
   EXPECT_EQ(chat->bottomBar()->input()->placeholder(), "Your name");
+}
+
+TEST_F(ChatTest, TheSocialChoiceRatesAsOftenAsAskedAndGoesOnOnlyWithContinue) {
+  playToDecision();
+  answerDecisionAndName("Alex");
+  ASSERT_TRUE(playUntil([&] { return !entriesOf<Social>().empty(); }, 200000));
+  play(500);
+  auto social = entriesOf<Social>().front();
+  EXPECT_EQ(chat->bottomBar()->mode(), "social");
+  const NodePtr node = firstCurrent();
+  ASSERT_TRUE(node && node->is(Node::SOCIAL));
+
+  tap(*social->items()[0]);  // rate
+  tap(*social->items()[0]);
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"rate", "rate"}));
+  EXPECT_EQ(world->settingsModel()->getSettingInt("delay_bonus"), 1);  // later waits are shorter
+  EXPECT_EQ(entriesOf<Social>().size(), 1u);
+
+  tap(*social->items()[2]);  // continue
+  EXPECT_TRUE(entriesOf<Social>().empty());
+  play(500);
+  EXPECT_EQ(node->status, Node::FINISHED);
 }
 
 }  // namespace
