@@ -62,9 +62,14 @@ void EventLoop::post(Task fn) {
   {
     std::lock_guard lock(postedMutex_);
     posted_.push_back(std::move(fn));
+    if (source_) source_->wake();
   }
   postedCv_.notify_all();
-  if (source_) source_->wake();
+}
+
+void EventLoop::setEventSource(EventSource* source) {
+  std::lock_guard lock(postedMutex_);
+  source_ = source;
 }
 
 void EventLoop::requestFrame() { frameRequested_ = true; }
@@ -72,7 +77,10 @@ void EventLoop::requestFrame() { frameRequested_ = true; }
 void EventLoop::quit(int code) {
   quit_ = true;
   exitCode_ = code;
-  if (source_) source_->wake();
+  {
+    std::lock_guard lock(postedMutex_);
+    if (source_) source_->wake();
+  }
   postedCv_.notify_all();
 }
 

@@ -67,7 +67,9 @@ class EventLoop {
   void resetFrameDelta() { resetDelta_ = true; }
   uint64_t framesDrawn() const { return framesDrawn_; }
 
-  void setEventSource(EventSource* source) { source_ = source; }
+  // Any thread may be posting meanwhile: the source is swapped under the posting lock, so a
+  // source that is going away is never woken after this returns.
+  void setEventSource(EventSource* source);
 
   // Receives the message of an error that a callback let escape ("what: message"); the loop
   // goes on either way. Without a handler the message goes to the log.
