@@ -26,14 +26,14 @@
 #include "model/VariablesModel.h"
 #include "utils/AssetManager.h"
 #include "utils/ChatSounds.h"
-#include "utils/countdown/BusyCountdown.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
+#include "utils/countdown/BusyCountdown.h"
 #include "view/Chat.h"
 #include "view/GameViews.h"
+#include "view/Preloader.h"
 #include "view/components/Popup.h"
 #include "view/components/header/Header.h"
-#include "view/Preloader.h"
 
 namespace vedra {
 namespace {
@@ -48,7 +48,9 @@ constexpr double FADE_TIME = 2.0;   // s
 
 }  // namespace
 
-App* App::getInstance() { return g_instance; }
+App* App::getInstance() {
+  return g_instance;
+}
 
 App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options options)
     : loop_(loop),
@@ -88,6 +90,7 @@ App::~App() {
   chatController_.reset();
   chatSounds_.reset();
   dropModels();
+  dbPatcher_.reset();
   DBConnection::setInstance(nullptr);
   db_.reset();
   network_.reset();
@@ -201,17 +204,18 @@ void App::onFirstAssetsLoaded() {
   transImage_->setTouchable(false);
   addChildAt(transImage_, 0);
   DBPatcher::Options patchOptions;
-  patchOptions.partner = {config_.url() + "images/zandrok.png", config_.url() + "images/zandrok_banner.png",
-                          config_.OTHER_GAME_IOS, config_.OTHER_GAME_ANDROID};
-  patchOptions.promo = {config_.url() + "images/helpvedra.png", config_.url() + "images/helpvedra_banner.png",
-                        config_.STORE_IOS, config_.STORE_ANDROID};
-  // The patcher calls back once patching is over, possibly before its constructor returns.
-  auto patcher = std::make_shared<std::unique_ptr<DBPatcher>>();
-  *patcher = std::make_unique<DBPatcher>(
-      *this, patchOptions, gameLifetime_.wrap([this, patcher] {
-        loop_.post(gameLifetime_.wrap([patcher] { patcher->reset(); }));
-        createModels();
-      }));
+  patchOptions.partner = {config_.url() + "images/zandrok.png",
+                          config_.url() + "images/zandrok_banner.png", config_.OTHER_GAME_IOS,
+                          config_.OTHER_GAME_ANDROID};
+  patchOptions.promo = {config_.url() + "images/helpvedra.png",
+                        config_.url() + "images/helpvedra_banner.png", config_.STORE_IOS,
+                        config_.STORE_ANDROID};
+  // The patcher calls back once patching is over, possibly before its constructor returns; it
+  // is let go on the next turn, never from inside its own callback.
+  dbPatcher_ = std::make_unique<DBPatcher>(*this, patchOptions, gameLifetime_.wrap([this] {
+    loop_.post(lifetime_.wrap([this] { dbPatcher_.reset(); }));
+    createModels();
+  }));
 }
 
 template <typename M>
@@ -321,8 +325,8 @@ void App::startApp() {
   gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
     if (settingsModel_) settingsModel_->deviceSaveStart();
   })));
-  gameTimers_.push_back(loop_.setTimeout(NEXT_NODE_CHECK_DELAY,
-                                         gameLifetime_.wrap([this] { checkForNextNode(); })));
+  gameTimers_.push_back(
+      loop_.setTimeout(NEXT_NODE_CHECK_DELAY, gameLifetime_.wrap([this] { checkForNextNode(); })));
   firstStart_ = false;
   if (options_.onReady) options_.onReady();
 }
@@ -335,12 +339,10 @@ void App::checkForNextNode() {
   auto latest = nodesModel_->getLatestNodeCached();
   if (!latest) return;
   // Only the node's children are fetched; the node itself stays as it is.
-  nodesModel_->getNextNode(
-      latest,
-      gameLifetime_.wrap([this](const NodeList& current) {
-        if (chatController_) chatController_->loadCurrentMessage(current);
-      }),
-      /*fetchOnly=*/true);
+  nodesModel_->getNextNode(latest, gameLifetime_.wrap([this](const NodeList& current) {
+    if (chatController_) chatController_->loadCurrentMessage(current);
+  }),
+                           /*fetchOnly=*/true);
 }
 
 void App::reload() {
@@ -562,24 +564,36 @@ void App::gotoVedra() {
   if (openUrl) openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
 }
 
-void App::fbShareFinished(bool success) { dispatchEventWith("fbShareFinished", {{"success", success}}); }
+void App::fbShareFinished(bool success) {
+  dispatchEventWith("fbShareFinished", {{"success", success}});
+}
 
-void App::adIsReady() { dispatchEventWith("adIsReady"); }
+void App::adIsReady() {
+  dispatchEventWith("adIsReady");
+}
 
 // --- IGameShell ------------------------------------------------------------------------------
 
-IHeader* App::header() { return views_ ? views_->header() : nullptr; }
+IHeader* App::header() {
+  return views_ ? views_->header() : nullptr;
+}
 
-IPopup* App::popup() { return views_ ? views_->popup() : nullptr; }
+IPopup* App::popup() {
+  return views_ ? views_->popup() : nullptr;
+}
 
-IChatSounds* App::chatSounds() { return chatSounds_.get(); }
+IChatSounds* App::chatSounds() {
+  return chatSounds_.get();
+}
 
 void App::showGameOverScreen(const NodePtr& node) {
   // The game-over screens come with the screens work; until then the story rests here.
   log(fw::str("game over at node ", node ? node->id : -1));
 }
 
-void App::showEndScreen(bool) { log("the story has ended"); }
+void App::showEndScreen(bool) {
+  log("the story has ended");
+}
 
 void App::showFadeText(const NodePtr&, std::function<void()> faded) {
   // The fade-text overlay comes with the overlays work; the story goes on at once.
@@ -599,11 +613,15 @@ int64_t App::soundLengthMs(const std::string& name) {
   return sound ? sound->lengthMs() : -1;
 }
 
-double App::waitingMultiplier() { return config_.WAITING_MULTIPLIER; }
+double App::waitingMultiplier() {
+  return config_.WAITING_MULTIPLIER;
+}
 
 // --- hosts -----------------------------------------------------------------------------------
 
-DBConnection& App::db() { return *db_; }
+DBConnection& App::db() {
+  return *db_;
+}
 
 std::string App::insertInputVariables(const std::string& text) {
   return variablesModel_ ? variablesModel_->insertVars(text) : text;
@@ -617,8 +635,12 @@ nlohmann::json App::getSetting(const std::string& key) {
   return settingsModel_ ? settingsModel_->getSetting(key) : nlohmann::json();
 }
 
-AssetManager& App::assets() { return AssetManager::getInstance(); }
+AssetManager& App::assets() {
+  return AssetManager::getInstance();
+}
 
-fw::Juggler& App::juggler() { return *juggler_; }
+fw::Juggler& App::juggler() {
+  return *juggler_;
+}
 
 }  // namespace vedra

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "control/IGameShell.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/EventLoop.h"
 #include "framework/core/Lifetime.h"
 #include "framework/display/Sprite.h"
 #include "model/ChatType.h"
-#include "control/IGameShell.h"
 #include "model/StoryHost.h"
 #include "utils/connection/external/NetworkHost.h"
 #include "view/ViewHost.h"
@@ -41,6 +41,7 @@ class ChatSounds;
 class ChatTypesModel;
 class Config;
 class DBConnection;
+class DBPatcher;
 class LanguageModel;
 class LogsModel;
 class Network;
@@ -196,6 +197,7 @@ class App : public fw::Sprite,
   std::shared_ptr<fw::Juggler> juggler_;
   std::shared_ptr<DBConnection> db_;
   std::unique_ptr<Network> network_;
+  std::unique_ptr<DBPatcher> dbPatcher_;
 
   std::shared_ptr<fw::Sprite> bottomLayer_, middleLayer_, topLayer_;
   std::shared_ptr<fw::Image> transImage_;
@@ -231,7 +233,7 @@ class App : public fw::Sprite,
   bool fadeOutPending_ = false;
   bool fadeInPending_ = false;
   std::vector<fw::EventLoop::TimerId> gameTimers_;  // dropped with the game on reload
-  fw::Lifetime gameLifetime_;                      // reset on reload
+  fw::Lifetime gameLifetime_;                       // reset on reload
   fw::Lifetime lifetime_;
 };
 

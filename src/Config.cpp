@@ -17,7 +17,9 @@ struct Field {
   std::function<void(Config&, const std::string&)> set;
 };
 
-int toInt(const std::string& v) { return std::atoi(v.c_str()); }
+int toInt(const std::string& v) {
+  return std::atoi(v.c_str());
+}
 
 // Every overridable value by its name; the config file and the environment use these names.
 const std::map<std::string, Field>& fields() {
@@ -72,7 +74,9 @@ Config& Config::getInstance() {
   return instance;
 }
 
-Config::Config() { reset(); }
+Config::Config() {
+  reset();
+}
 
 void Config::reset() {
   Config& c = *this;

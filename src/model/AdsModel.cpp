@@ -11,10 +11,10 @@ namespace {
 
 // The answer's fields that become columns of the same name (db_id comes from `id`).
 const std::vector<std::string>& copiedFields() {
-  static const std::vector<std::string> fields = {
-      "title_de",    "title_en",    "description_de", "description_en", "image_path",
-      "image_name",  "banner_path", "banner_name",    "image_width",    "image_height",
-      "link_ios",    "link_android"};
+  static const std::vector<std::string> fields = {"title_de",       "title_en",    "description_de",
+                                                  "description_en", "image_path",  "image_name",
+                                                  "banner_path",    "banner_name", "image_width",
+                                                  "image_height",   "link_ios",    "link_android"};
   return fields;
 }
 
@@ -37,7 +37,9 @@ AdsModel::AdsModel(ModelHost& host) : MainModel(host) {
   fetchTimer_ = app.loop().setTimeout(FIRST_FETCH_DELAY, lifetime.wrap([this] { fetch(); }));
 }
 
-AdsModel::~AdsModel() { app.loop().cancel(fetchTimer_); }
+AdsModel::~AdsModel() {
+  app.loop().cancel(fetchTimer_);
+}
 
 void AdsModel::load(bool announceInit) {
   app.db().query("SELECT * FROM ads ORDER BY id",
@@ -51,7 +53,9 @@ void AdsModel::load(bool announceInit) {
                  }));
 }
 
-void AdsModel::reloadAds() { load(false); }
+void AdsModel::reloadAds() {
+  load(false);
+}
 
 std::vector<DBRow> AdsModel::getCurrentAds(int limit) const {
   if (limit <= 0 || static_cast<size_t>(limit) > ads_.size()) return ads_;
@@ -68,10 +72,10 @@ void AdsModel::fetch() {
   fetchTimer_ = app.loop().setTimeout(FETCH_TIMEOUT, lifetime.wrap([this] { fetch(); }));
   Network* net = app.network();
   if (!net) return;
-  net->sendRequest(
-      URL_FETCH, std::nullopt,
-      lifetime.wrap([this](const nlohmann::json& answer) { applyFetchAnswer(answer); }), false,
-      false);
+  net->sendRequest(URL_FETCH, std::nullopt, lifetime.wrap([this](const nlohmann::json& answer) {
+    applyFetchAnswer(answer);
+  }),
+                   false, false);
 }
 
 void AdsModel::applyFetchAnswer(const nlohmann::json& answer) {

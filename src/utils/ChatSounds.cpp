@@ -24,7 +24,9 @@ int loopsOf(const NodePtr& node) {
 
 }  // namespace
 
-ChatSounds::~ChatSounds() { removeAllSounds(); }
+ChatSounds::~ChatSounds() {
+  removeAllSounds();
+}
 
 void ChatSounds::playChatSound(const NodePtr& node, std::function<void()> played) {
   std::string name = filenameOf(node);
@@ -60,7 +62,9 @@ void ChatSounds::removeAllSounds() {
   playing_.clear();
 }
 
-void ChatSounds::switchMusic(double, double) { app_.startMusic(); }
+void ChatSounds::switchMusic(double, double) {
+  app_.startMusic();
+}
 
 void ChatSounds::pause() {
   for (auto& [name, sound] : playing_) {

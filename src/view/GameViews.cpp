@@ -27,7 +27,9 @@ void GameViews::buildDefaultViewAndHeader() {
   setStatusLine(app_.transl(online ? "benutzer_online" : "user_offline"), online);
 }
 
-std::shared_ptr<IChatView> GameViews::chatView() const { return chat_; }
+std::shared_ptr<IChatView> GameViews::chatView() const {
+  return chat_;
+}
 
 void GameViews::buildPopup() {
   popup_ = top_.addChild(std::make_shared<Popup>(app_));

@@ -27,7 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The built install directory holds assets/ (VEDRA_TEST_ASSETS_DIR is that assets/ folder).
-std::string installDir() { return fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string(); }
+std::string installDir() {
+  return fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string();
+}
 
 class AppTest : public ::testing::Test {
  protected:

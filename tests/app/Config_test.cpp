@@ -67,7 +67,8 @@ TEST_F(ConfigTest, OverridesFromFileTextAndEnvironment) {
   EXPECT_EQ(c.DB_PASS.size(), 16u);
   std::string error;
   EXPECT_TRUE(c.applyOverrides(R"({"URL_LIVE": "https://127.0.0.1:8443/", "ALLOW_HTTP": true,
-                                   "WAITING_MULTIPLIER": 0.5})", &error));
+                                   "WAITING_MULTIPLIER": 0.5})",
+                               &error));
   EXPECT_EQ(c.url(), "https://127.0.0.1:8443/");
   EXPECT_TRUE(c.ALLOW_HTTP);
   EXPECT_DOUBLE_EQ(c.WAITING_MULTIPLIER, 0.5);

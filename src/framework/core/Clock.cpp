@@ -15,8 +15,12 @@ int64_t realMonotonicMs() {
 
 }  // namespace
 
-int64_t RealClock::epochMs() const { return realEpochMs(); }
-int64_t RealClock::monotonicMs() const { return realMonotonicMs(); }
+int64_t RealClock::epochMs() const {
+  return realEpochMs();
+}
+int64_t RealClock::monotonicMs() const {
+  return realMonotonicMs();
+}
 
 ScaledClock::ScaledClock(double factor)
     : factor_(factor > 0 ? factor : 1),
@@ -29,8 +33,12 @@ int64_t ScaledClock::scaledElapsed() const {
   return static_cast<int64_t>(static_cast<double>(real) * factor_ / 1000.0);
 }
 
-int64_t ScaledClock::epochMs() const { return startEpoch_ + scaledElapsed(); }
-int64_t ScaledClock::monotonicMs() const { return scaledElapsed(); }
+int64_t ScaledClock::epochMs() const {
+  return startEpoch_ + scaledElapsed();
+}
+int64_t ScaledClock::monotonicMs() const {
+  return scaledElapsed();
+}
 
 void ManualClock::advanceTo(int64_t monotonicMs) {
   if (monotonicMs <= mono_) return;

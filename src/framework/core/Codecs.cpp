@@ -42,8 +42,7 @@ std::string toHex(std::string_view bytes) {
 }
 
 std::string base64Encode(std::string_view bytes) {
-  static const char* alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;
@@ -90,8 +89,14 @@ std::optional<std::string> base64Decode(std::string_view text) {
   return out;
 }
 
-std::string md5Hex(std::string_view bytes) { return toHex(digest(EVP_md5(), bytes)); }
-std::string sha256Hex(std::string_view bytes) { return toHex(digest(EVP_sha256(), bytes)); }
-std::string sha256(std::string_view bytes) { return digest(EVP_sha256(), bytes); }
+std::string md5Hex(std::string_view bytes) {
+  return toHex(digest(EVP_md5(), bytes));
+}
+std::string sha256Hex(std::string_view bytes) {
+  return toHex(digest(EVP_sha256(), bytes));
+}
+std::string sha256(std::string_view bytes) {
+  return digest(EVP_sha256(), bytes);
+}
 
 }  // namespace fw::codecs

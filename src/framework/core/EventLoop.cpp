@@ -72,7 +72,9 @@ void EventLoop::setEventSource(EventSource* source) {
   source_ = source;
 }
 
-void EventLoop::requestFrame() { frameRequested_ = true; }
+void EventLoop::requestFrame() {
+  frameRequested_ = true;
+}
 
 void EventLoop::quit(int code) {
   quit_ = true;

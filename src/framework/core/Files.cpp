@@ -112,16 +112,21 @@ std::vector<std::string> listFilesRecursive(const std::string& dir) {
   return out;
 }
 
-std::string baseName(const std::string& path) { return fs::path(path).stem().string(); }
+std::string baseName(const std::string& path) {
+  return fs::path(path).stem().string();
+}
 
 std::string extension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
-std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+  return (fs::path(a) / b).string();
+}
 
 bool isInside(const std::string& parent, const std::string& child) {
   fs::path p = fs::weakly_canonical(fs::absolute(parent));

@@ -11,7 +11,8 @@ namespace fw::files {
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 std::optional<std::string> readText(const std::string& path, std::string* error = nullptr);
-std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::string* error = nullptr);
+std::optional<std::vector<uint8_t>> readBytes(const std::string& path,
+                                              std::string* error = nullptr);
 // Writes to a temporary file beside the target and renames it, so a crash or a full disk never
 // leaves a half-written file behind.
 bool writeAtomic(const std::string& path, const void* data, size_t size,
@@ -22,8 +23,8 @@ bool makeDirectories(const std::string& path, std::string* error = nullptr);
 bool remove(const std::string& path);
 // Every regular file below dir, recursively, sorted by path.
 std::vector<std::string> listFilesRecursive(const std::string& dir);
-std::string baseName(const std::string& path);       // "a/b/c.png" -> "c"
-std::string extension(const std::string& path);      // "a/b/c.PNG" -> "png"
+std::string baseName(const std::string& path);   // "a/b/c.png" -> "c"
+std::string extension(const std::string& path);  // "a/b/c.PNG" -> "png"
 std::string join(const std::string& a, const std::string& b);
 // True when child, after resolving "." and "..", lies inside parent.
 bool isInside(const std::string& parent, const std::string& child);

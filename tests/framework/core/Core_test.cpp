@@ -18,8 +18,8 @@ TEST(Codecs, KnownVectorsAndRoundTrips) {
   struct Case {
     std::string plain, encoded;
   };
-  for (const Case& c : std::vector<Case>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-                                         {"Grüße", "R3LDvMOfZQ=="}}) {
+  for (const Case& c : std::vector<Case>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"Grüße", "R3LDvMOfZQ=="}}) {
     EXPECT_EQ(base64Encode(c.plain), c.encoded);
     EXPECT_EQ(base64Decode(c.encoded), c.plain);
   }

@@ -1,11 +1,11 @@
 #include "view/components/header/Header.h"
 
+#include "App.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/display/Image.h"
 #include "framework/display/Quad.h"
 #include "framework/display/TextField.h"
-#include "App.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
 
