@@ -25,6 +25,8 @@ function(vedra_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Shared test helpers are included as "tests/...".
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${T_NAME} PRIVATE
     VEDRA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VEDRA_TEST_ASSETS_DIR="${VEDRA_ASSETS_DIR}")

@@ -18,6 +18,7 @@
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "tests/server/ServerProcess.h"
+#include "tests/support/LockedLog.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
 
@@ -33,15 +34,11 @@ std::string installDir() {
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Config::getInstance().reset();
-    fw::Log::setSink([this](fw::LogLevel, std::string_view line) { logs.emplace_back(line); });
-  }
+  void SetUp() override { Config::getInstance().reset(); }
   void TearDown() override {
     app.reset();
     AssetManager::destroy();
     display.reset();
-    fw::Log::setSink({});
     Config::getInstance().reset();
   }
 
@@ -80,12 +77,7 @@ class AppTest : public ::testing::Test {
     return done();
   }
 
-  bool logged(const std::string& text) const {
-    for (const auto& line : logs) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool logged(const std::string& text) { return logs.mentions(text); }
 
   testdb::TempDir data;
   std::shared_ptr<fw::ManualClock> clock = std::make_shared<fw::ManualClock>();
@@ -93,7 +85,7 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<fw::Display> display;
   std::unique_ptr<servertest::ServerProcess> server;
   std::shared_ptr<App> app;
-  std::vector<std::string> logs;
+  testsupport::LockedLog logs;  // worker threads log too
   int ready = 0;
   std::string fatal;
 };

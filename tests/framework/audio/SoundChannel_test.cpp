@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/LockedLog.h"
 #include "AudioFixtures.h"
 #include "framework/audio/Audio.h"
 #include "framework/audio/SoundDecoder.h"
@@ -163,25 +164,7 @@ TEST(SoundChannel, MoreSoundsThanMixerChannelsAllReachTheMixer) {
 
 // --- sounds decoded when they play
 
-// Log lines, also those written on the decoder threads.
-struct LockedLog {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  LockedLog() {
-    fw::Log::setSink([this](fw::LogLevel, std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    });
-  }
-  ~LockedLog() { fw::Log::setSink({}); }
-  bool mentions(const std::string& text) {
-    std::lock_guard lock(mutex);
-    for (const auto& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+using vedra::testsupport::LockedLog;
 
 // The 2 s rising tone kept encoded, and its samples decoded here to compare the mixer's with.
 class EncodedSoundChannel : public ::testing::Test {

@@ -21,6 +21,7 @@
 
 #include <pugixml.hpp>
 
+#include "tests/support/LockedLog.h"
 #include "framework/animation/KeyframeAnimation.h"
 #include "framework/audio/Audio.h"
 #include "framework/audio/Sound.h"
@@ -58,25 +59,7 @@ std::string jpgBytes(int width, int height) {
   return pngBytes(width, height, 0xFF336699, true);
 }
 
-// Log lines, also those written on the loading threads.
-struct LockedLog {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  LockedLog() {
-    fw::Log::setSink([this](fw::LogLevel, std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    });
-  }
-  ~LockedLog() { fw::Log::setSink({}); }
-  bool mentions(const std::string& text) {
-    std::lock_guard lock(mutex);
-    for (const auto& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+using vedra::testsupport::LockedLog;
 
 std::string wavBytes() {
   const uint32_t rate = 8000, frames = 800, data = frames * 2;
