@@ -1,4 +1,5 @@
 #include "framework/net/HttpClient.h"
+#include "tests/support/SelfSignedCertificate.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -304,43 +305,13 @@ TEST_F(HttpClientTest, DestroyingTheClientWithRequestsInFlightCallsNothingBack) 
   EXPECT_EQ(callbacks, 0);
 }
 
-// A self-signed certificate for 127.0.0.1, made fresh for the test.
-struct SelfSigned {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-  std::string pemPath;
-
-  SelfSigned() {
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san =
-        X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    X509_add_ext(cert, san, -1);
-    X509_EXTENSION_free(san);
-    X509_sign(cert, key, EVP_sha256());
-
-    pemPath = (std::filesystem::temp_directory_path() /
-               ("vedra-http-test-" + std::to_string(getpid()) + ".pem"))
-                  .string();
-    FILE* file = std::fopen(pemPath.c_str(), "w");
-    PEM_write_X509(file, cert);
-    std::fclose(file);
-  }
-  ~SelfSigned() {
-    std::remove(pemPath.c_str());
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
+// A self-signed certificate for 127.0.0.1, made fresh for the test, and its PEM file.
+struct SelfSigned : vedra::testsupport::SelfSignedCertificate {
+  std::string pemPath = (std::filesystem::temp_directory_path() /
+                         ("vedra-http-test-" + std::to_string(getpid()) + ".pem"))
+                            .string();
+  SelfSigned() { writeCertificate(pemPath); }
+  ~SelfSigned() { std::remove(pemPath.c_str()); }
 };
 
 TEST_F(HttpClientTest, HttpsVerifiesTheCertificateAndTrustsAGivenCaFile) {
