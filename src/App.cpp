@@ -66,6 +66,9 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   juggler_->setTimeSource([&loop] { return loop.now(); });
   fw::StageJuggler::attach(stage_, juggler_);
   openUrl = [this](const std::string& url) { log("open " + url); };
+  keyListener_ = stage_.addEventListener(fw::KeyEvent::KEY_DOWN, [this](fw::Event& event) {
+    onKey(static_cast<fw::KeyEvent&>(event));
+  });
   loop_.setUncaughtErrorHandler([this](const std::string& m) { uncaughtErrorHandler(m); });
 
   AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
@@ -79,6 +82,7 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
 
 App::~App() {
   loop_.setUncaughtErrorHandler(nullptr);
+  stage_.removeEventListener(fw::KeyEvent::KEY_DOWN, keyListener_);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -499,6 +503,10 @@ void App::addOverlay(const std::shared_ptr<fw::DisplayObject>& view) {
 
 void App::removeOverlay(const std::shared_ptr<fw::DisplayObject>& view) {
   if (view && middleLayer_) middleLayer_->removeChild(view);
+}
+
+void App::onKey(fw::KeyEvent& key) {
+  if (views_ && views_->chat() && views_->chat()->onKey(key)) key.stopPropagation();
 }
 
 void App::gotoView(const std::string& name) {

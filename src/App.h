@@ -24,6 +24,7 @@ namespace fw {
 class Audio;
 class HttpClient;
 class Image;
+struct KeyEvent;
 class Juggler;
 class LocalNotificationService;
 class SoundChannel;
@@ -89,6 +90,8 @@ class App : public fw::Sprite,
   bool isMusicActive() const;
   void onBackground();
   void onForeground();
+  // The stage's keys that nothing focused took: what lies on top gets them first, the chat last.
+  void onKey(fw::KeyEvent& key);
   // Background music: started once per process, restarted when the setting names another file;
   // it survives reloads.
   void startMusic();
@@ -234,6 +237,7 @@ class App : public fw::Sprite,
   bool fadeInPending_ = false;
   std::vector<fw::EventLoop::TimerId> gameTimers_;  // dropped with the game on reload
   fw::Lifetime gameLifetime_;                       // reset on reload
+  EventDispatcher::ListenerId keyListener_ = 0;     // on the stage
   fw::Lifetime lifetime_;
 };
 

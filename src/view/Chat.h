@@ -13,6 +13,10 @@
 #include "view/ChatHost.h"
 #include "view/MainView.h"
 
+namespace fw {
+struct KeyEvent;
+}
+
 namespace vedra {
 
 class App;
@@ -62,6 +66,10 @@ class Chat : public MainView, public IChatView {
   void addUserMessage(const NodePtr& node, bool sound = true);
   // The status line, the list's fade-in and CHAT_IS_READY.
   void chatIsReady();
+  // The desktop's keys for the chat, asked after everything lying above it: Enter sends the
+  // decision or the name, Left/Right page the decisions, PageUp/PageDown/Home/End scroll.
+  // True when the key did something here.
+  bool onKey(const fw::KeyEvent& key);
 
   // The parts (null before the view is built and after it left the display).
   const std::shared_ptr<ChatBottom>& bottomBar() const { return bottom_; }
