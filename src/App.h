@@ -92,6 +92,10 @@ class App : public fw::Sprite,
   bool isMusicActive() const override;
   void onBackground();
   void onForeground();
+  // The game is closing: the story stops where it stands (a step under way is still stored) and
+  // the loop runs until the database queue is empty, for at most realTimeoutMs. False when
+  // writes were still waiting at the end.
+  bool finishWrites(int realTimeoutMs);
   // The music switch of the menu and the device's mute: the background music and the story's
   // sounds start (fading in) or go.
   void startMusic();
