@@ -16,8 +16,8 @@
 #include "framework/core/Log.h"
 #include "framework/platform/Display.h"
 #include "framework/platform/PlatformInfo.h"
-#include "framework/platform/SdlUrlOpener.h"
 #include "framework/platform/QuitSignals.h"
+#include "framework/platform/SdlUrlOpener.h"
 #include "utils/AssetManager.h"
 
 namespace {
