@@ -400,8 +400,11 @@ void Chat::onNameEntered(const std::string& name) {
 
 // --- Keys ------------------------------------------------------------------------------------
 
-bool Chat::onKey(const fw::KeyEvent& key) {
-  if (!bottom_ || !chatList_) return false;
+bool Chat::handleKey(fw::KeyEvent& key) {
+  if (key.type != fw::KeyEvent::KEY_DOWN || !bottom_ || !chatList_) return false;
+  // A focused field (the name) edits with its own keys; only the page keys still scroll.
+  const bool typing = stage() && stage()->focus();
+  if (typing && key.key != fw::Key::PageUp && key.key != fw::Key::PageDown) return false;
   switch (key.key) {
     case fw::Key::Enter:
       if (key.repeat) return false;  // a held key sends once

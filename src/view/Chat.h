@@ -10,12 +10,9 @@
 #include <string>
 
 #include "control/IChatView.h"
+#include "framework/display/KeyEvent.h"
 #include "view/ChatHost.h"
 #include "view/MainView.h"
-
-namespace fw {
-struct KeyEvent;
-}
 
 namespace vedra {
 
@@ -48,6 +45,11 @@ class Chat : public MainView, public IChatView {
   explicit Chat(App& app);
   ~Chat() override;
 
+  // The chat's own keys; the app's key routing hands it every key that the popup, an overlay
+  // or the menu did not take: Enter sends the decision or the name, Left/Right page the
+  // decisions, PageUp/PageDown/Home/End scroll. True when the chat took the key.
+  virtual bool handleKey(fw::KeyEvent& event);
+
   // --- IChatView
   IChatBottom* bottom() override;
   void loadMessage(const NodePtr& node, bool sound = true, double delaySeconds = 0) override;
@@ -71,10 +73,6 @@ class Chat : public MainView, public IChatView {
   void addUserMessage(const NodePtr& node, bool sound = true);
   // The status line, the list's fade-in and CHAT_IS_READY.
   void chatIsReady();
-  // The desktop's keys for the chat, asked after everything lying above it: Enter sends the
-  // decision or the name, Left/Right page the decisions, PageUp/PageDown/Home/End scroll.
-  // True when the key did something here.
-  bool onKey(const fw::KeyEvent& key);
   // Puts every background (shown or coming in) on the bottom bar's top edge.
   void setBgPosition();
 

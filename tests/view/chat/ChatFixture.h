@@ -116,10 +116,9 @@ class ChatFixture : public ::testing::Test {
     EXPECT_TRUE(loaded);
     host = std::make_unique<TestChatHost>(*world, display->stage(), *assets);
     fw::FontLibrary::instance().setFallbackFiles(fw::FontLibrary::systemFallbackFiles());
-    // Keys nothing focused took reach the chat, as App routes them.
-    display->stage().addEventListener(fw::KeyEvent::KEY_DOWN, [this](fw::Event& event) {
-      if (chat && chat->onKey(static_cast<fw::KeyEvent&>(event))) event.stopPropagation();
-    });
+    // Keys reach the chat before the focus, as App routes them when nothing lies above it.
+    display->stage().setKeyFilter(
+        [this](fw::KeyEvent& event) { return chat && chat->handleKey(event); });
   }
 
   ~ChatFixture() override {
