@@ -357,7 +357,13 @@ TEST_F(ChatTest, TheKeyboardPagesTheDecisionsSendsThemAndScrollsTheChat) {
   play(500);
   tap(*bottom->input());
   stage().handleTextInput("kai");
-  bottom->input()->clearFocus();  // the key reaches the chat, not the field
+  // While the field has the focus, Home and End move its caret and leave the chat where it is.
+  const float resting = scroller.verticalScrollPosition();
+  press(fw::Key::Home);
+  play(600);
+  EXPECT_EQ(bottom->input()->caretIndex(), 0);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), resting);
+  bottom->input()->clearFocus();  // now the key reaches the chat
   press(fw::Key::Enter);
   EXPECT_EQ(bottom->mode(), "writing_standby");
   EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value, "Kai");
