@@ -42,7 +42,9 @@ class HeadlessViews : public IChatView,
 
   struct Line {
     int64_t epochMs = 0;
-    std::string side;  // "left" (the contact), "right" (the player), "screen" (overlays)
+    // "left" (the contact), "right" (the player), "screen" (overlays); lines that show no node:
+    // "skip" (the bar's skip offer), "popup" (the app's questions), "restart" (chapter 29)
+    std::string side;
     std::string text;
   };
 
@@ -119,6 +121,7 @@ class HeadlessViews : public IChatView,
   void answer(const NodePtr& decision);
   void addUserMessage(const NodePtr& decision);
   void openOverlay(const NodePtr& node, int64_t showMs);
+  void offerSkip(int64_t nodeId);
 
   StoryHost& host_;
   ChatController& controller_;

@@ -5,6 +5,15 @@
 
 #include "PlayEngine.h"
 #include "StoryCompiler.h"
+// --- cover, graph, diff
+#include <fstream>
+#include <optional>
+
+#include "CoverReport.h"
+#include "IdLock.h"
+#include "StoryCover.h"
+#include "StoryGraph.h"
+// --- end cover, graph, diff
 #include "framework/core/Log.h"
 
 using vedra::story::Diagnostics;
@@ -18,6 +27,67 @@ void report(const Diagnostics& diagnostics) {
     std::cerr << diagnostics.errorCount() << " error(s), " << diagnostics.warningCount()
               << " warning(s)\n";
 }
+
+// --- cover ----------------------------------------------------------------------------------
+struct CoverArgs {
+  std::string database;
+  int random = 0;
+  uint64_t seed = 1;
+  bool every = false;
+  std::string language = "en";
+  std::string html;
+  std::string json;
+  std::string lock;
+  std::string keyHex;
+  int restarts = 1;
+  int threads = 0;
+};
+
+int runCover(const CoverArgs& args) {
+  std::string key = vedra::DEFAULT_DB_PASS;
+  if (!args.keyHex.empty()) {
+    auto parsed = StoryCompiler::keyFromHex(args.keyHex);
+    if (!parsed) {
+      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+      return 2;
+    }
+    key = *parsed;
+  }
+  if (args.every == (args.random > 0)) {
+    std::cerr << "cover takes either --random N (with --seed S) or --every\n";
+    return 2;
+  }
+  std::string error;
+  auto graph = vedra::story::StoryGraph::fromDatabase(args.database, key, &error);
+  if (!graph) {
+    std::cerr << "vedra-story cover: " << error << "\n";
+    return 3;
+  }
+  // Labels come from the lock file beside the sources; without one nodes are named by id.
+  const std::string lockPath = args.lock.empty() ? "story/ids.lock" : args.lock;
+  Diagnostics lockProblems;
+  vedra::story::IdLock lock;
+  if (std::ifstream(lockPath).good() && lock.load(lockPath, lockProblems)) graph->applyLabels(lock);
+  vedra::story::StoryCover cover(*graph, {args.restarts, args.threads});
+  const vedra::story::CoverResult result =
+      args.every ? cover.every() : cover.random(args.random, args.seed);
+  vedra::story::CoverReport report(*graph, result, args.language, args.database);
+  report.text(std::cout);
+  auto writeTo = [](const std::string& path, auto&& write) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    write(file);
+    file.close();
+    if (!file) {
+      std::cerr << "vedra-story cover: cannot write " << path << "\n";
+      return false;
+    }
+    return true;
+  };
+  if (!args.html.empty() && !writeTo(args.html, [&](std::ostream& o) { report.html(o); })) return 3;
+  if (!args.json.empty() && !writeTo(args.json, [&](std::ostream& o) { report.json(o); })) return 3;
+  return report.exitCode();
+}
+// --- end cover -------------------------------------------------------------------------------
 
 }  // namespace
 
@@ -66,10 +136,41 @@ int main(int argc, char** argv) {
                    "what is typed into the name and code inputs, in order (then --name)")
       ->delimiter(',');
   play->add_option("--key", playKeyHex, "database key as 32 hex digits (default: built-in)");
+  play->add_option("--restart-chapter-29", playOptions.restarts29,
+                   "tap the chapter-29 game-over screen this often: the chapter starts again")
+      ->check(CLI::Range(0, 100));
   play->footer(
       "One line per node shown: time stamp (UTC, simulated), side (left: the contact, right:\n"
-      "the player, screen: overlays), text; then the node it stopped at. Exit codes: 0 the\n"
-      "story's end or a game over, 1 a dead end, 2 a wrong command line or choice, 3 no story.");
+      "the player, screen: overlays), text; lines of their own kind for the skip offers\n"
+      "(skip: time left and price), the app's questions (popup) and chapter restarts\n"
+      "(restart); then the node it stopped at. Exit codes: 0 the story's end or a game over,\n"
+      "1 a dead end, 2 a wrong command line or choice, 3 no story.");
+
+  // --- cover
+  CoverArgs coverArgs;
+  CLI::App* cover = app.add_subcommand(
+      "cover", "playtest a built story many times and report what play reaches and misses");
+  cover->add_option("database", coverArgs.database, "story database built by `build`")->required();
+  cover->add_option("--random", coverArgs.random, "this many seeded random play-throughs")
+      ->check(CLI::Range(1, 100'000'000));
+  cover->add_option("--seed", coverArgs.seed, "seed of the random play-throughs (1)");
+  cover->add_flag("--every", coverArgs.every,
+                  "every option of every decision and every value the conditions test");
+  cover->add_option("--lang", coverArgs.language, "language of the texts quoted (en)")
+      ->check(CLI::IsMember({"de", "en"}));
+  cover->add_option("-o,--output", coverArgs.html, "write the report as one HTML page");
+  cover->add_option("--json", coverArgs.json, "write the findings as JSON (for `graph --coverage`)");
+  cover->add_option("--lock", coverArgs.lock, "id lock file naming the nodes (story/ids.lock)");
+  cover->add_option("--key", coverArgs.keyHex, "database key as 32 hex digits (default: built-in)");
+  cover->add_option("--restart-chapter-29", coverArgs.restarts,
+                    "how often a play restarts chapter 29 after its game over (1)")
+      ->check(CLI::Range(0, 10));
+  cover->add_option("--threads", coverArgs.threads, "threads of the random runs (all cores)");
+  cover->footer(
+      "Exit codes: 0 every end reached and no dead end, 1 an end is never reached or a play\n"
+      "found a dead end, 2 a wrong command line, 3 the database cannot be read or a report\n"
+      "cannot be written.");
+  // --- end cover
 
   try {
     app.parse(argc, argv);
@@ -79,6 +180,7 @@ int main(int argc, char** argv) {
     app.exit(e);
     return StoryCompiler::EXIT_USAGE;
   }
+  if (cover->parsed()) return runCover(coverArgs);  // cover
   if (play->parsed()) {
     fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
     playOptions.key = vedra::DEFAULT_DB_PASS;
