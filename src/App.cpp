@@ -335,7 +335,8 @@ void App::startApp() {
 
 void App::checkForNextNode() {
   if (!nodesModel_ || !chatController_) return;
-  if (nodesModel_->getCurrentNodeCached()) return;
+  // A step on its way, or an answer whose step follows, is no stall.
+  if (!nodesModel_->isResting() || nodesModel_->getCurrentNodeCached()) return;
   auto latest = nodesModel_->getLatestNodeCached();
   if (!latest) return;
   // Only the node's children are fetched; the node itself stays as it is.
@@ -475,6 +476,18 @@ void App::onForeground() {
   } else if (fadeInPending_) {
     fadeIn();
   }
+}
+
+bool App::finishWrites(int realTimeoutMs) {
+  if (chatController_) chatController_->disposeChat();
+  if (!db_ || !db_->isOpen()) return true;
+  const bool done = loop_.runUntil([this] { return db_->idle(); }, realTimeoutMs);
+  if (!done) {
+    log(fw::str("Error: ", db_->waiting() + (db_->busy() ? 1 : 0),
+                " database writes were still waiting when the game closed"),
+        fw::LogLevel::Error);
+  }
+  return done;
 }
 
 void App::startMusic() {

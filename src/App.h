@@ -89,6 +89,10 @@ class App : public fw::Sprite,
   bool isMusicActive() const;
   void onBackground();
   void onForeground();
+  // The game is closing: the story stops where it stands (a step under way is still stored) and
+  // the loop runs until the database queue is empty, for at most realTimeoutMs. False when
+  // writes were still waiting at the end.
+  bool finishWrites(int realTimeoutMs);
   // Background music: started once per process, restarted when the setting names another file;
   // it survives reloads.
   void startMusic();

@@ -321,8 +321,7 @@ void Chat::onDecisionConfirmed(const NodePtr& decision) {
             fw::LogLevel::Warning);
     return;
   }
-  nodes->resolveDecision(current);
-  current->status = Node::CHOSEN;  // stored by the walk when it moves on
+  nodes->answerDecision(current);  // stored at once, so a restart goes on from the answer
   if (group) {
     decisions_.reset();
     // The answered list stays in the list, invisible, under the answer that takes its place.
