@@ -40,7 +40,9 @@ TEST(ShippedStoryCover, EveryAnswerReachesAnEndAndEveryEndIsReached) {
   }
   // Only what lies behind a game over stays unplayed: its screen offers no way on.
   for (const auto* node : graph->order) {
-    if (result.hits[node->index] == 0) EXPECT_TRUE(graph->behindGameOver(*node)) << node->id;
+    if (result.hits[node->index] == 0) {
+      EXPECT_TRUE(graph->behindGameOver(*node)) << node->id;
+    }
   }
 }
 

@@ -229,7 +229,7 @@ void HeadlessViews::setMode(const std::string& mode, const nlohmann::json& paylo
   mode_ = mode;
   busyNodeId_ = mode == "busy" ? Values::toInteger(nodeId, -2) : -1;
   record("setMode " + mode + (nodeId.is_null() ? "" : " " + nodeId.dump()));
-  if (mode == "busy") offerSkip(Values::toInteger(nodeId, -1));
+  if (mode == "busy" && transcribeOffers) offerSkip(Values::toInteger(nodeId, -1));
   if (mode != "busy" || Values::toNumber(Values::member(payload, "delay_busy")) < 30) return;
   // The first long wait of a game offers the skip by itself.
   SettingsModel* settings = host_.settingsModel();
@@ -278,7 +278,8 @@ void HeadlessViews::show(const std::string& text, const std::string& title, cons
   if (mode == "info") addLine("screen", "[" + title + "] " + text);
   const bool yes = answerPopup(title, mode);
   // The app's own questions (a skip, push permission) are no story node: a kind of their own.
-  if (mode != "info") addLine("popup", "[" + title + "] " + text + " -> " + (yes ? "yes" : "no"));
+  if (mode != "info" && transcribeOffers)
+    addLine("popup", "[" + title + "] " + text + " -> " + (yes ? "yes" : "no"));
   after(popupReadMs, [answer = std::move(answer), yes] {
     if (answer) answer(yes);
   });

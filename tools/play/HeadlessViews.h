@@ -61,6 +61,9 @@ class HeadlessViews : public IChatView,
     return mode != "choice";
   };
   int64_t popupReadMs = 1000;  // how long the player takes to answer a popup
+  // Also transcribe the bar's skip offers and the app's questions, as lines of their own kinds
+  // ("skip", "popup"); the play tool shows them, a comparison with the chat's lines leaves them.
+  bool transcribeOffers = false;
   // The seed of the answers' read delays; each answer draws from it and its node's id, so a
   // play gives the same times however often it is interrupted.
   void seed(uint64_t value) { seed_ = value; }

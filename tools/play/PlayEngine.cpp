@@ -96,6 +96,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   std::string usageError;
   world.onViewsCreated = [&](HeadlessViews& views) {
     views.seed(seed);
+    views.transcribeOffers = true;
     views.typedName = options.name;
     views.nextInput = [&]() -> std::string {
       return inputsTyped < options.inputs.size() ? options.inputs[inputsTyped++] : options.name;

@@ -1,6 +1,8 @@
 #include "CoverReport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <iomanip>
 #include <sstream>
 
@@ -251,10 +253,138 @@ void CoverReport::json(std::ostream& out) const {
 }
 
 void CoverReport::html(std::ostream& out) const {
-  std::ostringstream body;
-  text(body);  // placeholder until the page has its own layout
-  out << "<!doctype html><meta charset=utf-8><title>cover</title><pre>" << escape(body.str())
-      << "</pre>\n";
+  size_t reachedNodes = 0;
+  std::map<int64_t, std::pair<int, int>> chapters;  // chapter -> reached, all
+  for (const StoryGraph::Node* node : graph_.order) {
+    const bool hit = result_.hits[node->index] > 0;
+    reachedNodes += hit ? 1 : 0;
+    auto& [reached, all] = chapters[node->chapter];
+    reached += hit ? 1 : 0;
+    ++all;
+  }
+  const auto missing = result_.unreachedEnds(graph_);
+  const bool ok = exitCode() == 0;
+  out << "<!doctype html>\n<html lang=en><head><meta charset=utf-8>\n<title>Cover of "
+      << escape(source_) << "</title>\n<style>\n"
+      << "body{font:15px/1.45 system-ui,sans-serif;margin:2em auto;max-width:1100px;color:#222;"
+         "padding:0 1em}\n"
+      << "h1{font-size:1.5em;margin-bottom:.2em}h2{font-size:1.15em;margin-top:1.8em;"
+         "border-bottom:1px solid #ddd;padding-bottom:.2em}\n"
+      << ".sum{color:#555}.verdict{display:inline-block;padding:.2em .7em;border-radius:4px;"
+         "font-weight:600;color:#fff}.good{background:#2f8f46}.bad{background:#b3261e}\n"
+      << "table{border-collapse:collapse;width:100%}th,td{text-align:left;padding:.35em .6em;"
+         "vertical-align:top;border-bottom:1px solid #eee}th{background:#f6f6f6;font-weight:600}\n"
+      << "td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}\n"
+      << ".bar{background:#e8e8e8;height:.7em;border-radius:3px;min-width:8em}"
+         ".bar i{display:block;height:100%;border-radius:3px;background:#3b6fb6}\n"
+      << "code{font:12.5px ui-monospace,monospace;background:#f4f4f4;padding:.1em .3em;"
+         "border-radius:3px;word-break:break-all}\n"
+      << ".end{color:#2f8f46;font-weight:600}.over{color:#b3261e;font-weight:600}"
+         ".dead{color:#b06d00;font-weight:600}.muted{color:#888}\n"
+      << "</style></head><body>\n";
+  out << "<h1>Cover of " << escape(source_) << "</h1>\n<p class=sum>";
+  if (result_.mode == "random") {
+    out << result_.runs << " random play-throughs, seed " << result_.seed << ", "
+        << result_.threads << " threads";
+  } else {
+    out << "every option of every decision: " << result_.runs << " points of the story, "
+        << count(result_.paths) << " ways through";
+  }
+  out << ", " << fixed(result_.seconds, 2) << " s. Nodes reached: " << reachedNodes << " of "
+      << graph_.order.size() << ". Waits are the busy waits the player sits through; "
+      << "Skipcoins what skipping every one of them costs.</p>\n";
+  out << "<p><span class='verdict " << (ok ? "good'>every end reached, no dead end"
+                                           : "bad'>ends unreached or dead ends found")
+      << "</span></p>\n";
+
+  out << "<h2>Ends and game overs</h2>\n<table><tr><th>end</th><th>chapter</th><th "
+         "class=n>reached</th><th></th><th class=n>wait median</th><th class=n>longest</th>"
+         "<th class=n>Skipcoins median</th><th class=n>most</th><th>fewest answers</th></tr>\n";
+  const double total = result_.mode == "random" ? std::max(1, result_.runs) : result_.paths;
+  for (const CoverResult::End& end : result_.ends) {
+    if (end.kind != EndKind::End && end.kind != EndKind::GameOver) continue;
+    const double part = total > 0 ? 100.0 * end.reached / total : 0;
+    out << "<tr><td class=" << (end.kind == EndKind::End ? "end" : "over") << ">"
+        << escape(end.node ? graph_.nameOf(*end.node) : "?") << " <span class=muted>"
+        << kindWord(end.kind) << "</span></td><td>" << (end.node ? end.node->chapter : 0)
+        << "</td><td class=n>" << count(end.reached) << "<br><span class=muted>"
+        << fixed(part, 1) << " %</span></td><td><div class=bar><i style='width:"
+        << fixed(std::min(100.0, std::max(part, 0.5)), 1) << "%'></i></div></td><td class=n>"
+        << duration(end.medianWaitSeconds() * 1000) << "</td><td class=n>"
+        << duration(end.longestWaitMs) << "</td><td class=n>" << end.medianCoins()
+        << "</td><td class=n>" << end.mostCoins() << "</td><td><code>"
+        << escape(answers(end.shortest)) << "</code></td></tr>\n";
+  }
+  out << "</table>\n";
+  if (!missing.empty()) {
+    out << "<h2>Ends no play reaches</h2>\n<ul>\n";
+    for (const StoryGraph::Node* node : missing) {
+      out << "<li class=over>" << escape(graph_.nameOf(*node)) << " <span class=muted>(#"
+          << node->id << ", chapter " << node->chapter << ")</span></li>\n";
+    }
+    out << "</ul>\n";
+  }
+  bool header = false;
+  for (const CoverResult::End& end : result_.ends) {
+    if (end.kind == EndKind::End || end.kind == EndKind::GameOver) continue;
+    if (!header) out << "<h2>Dead ends</h2>\n<table><tr><th>node</th><th>why</th><th "
+                        "class=n>reached</th><th>fewest answers</th></tr>\n";
+    header = true;
+    out << "<tr><td class=dead>" << escape(endName(end)) << "</td><td>" << escape(end.why)
+        << "</td><td class=n>" << count(end.reached) << "</td><td><code>"
+        << escape(answers(end.shortest)) << "</code></td></tr>\n";
+  }
+  if (header) out << "</table>\n";
+
+  out << "<h2>Chapters</h2>\n<table><tr><th>chapter</th><th class=n>nodes reached</th><th>"
+         "</th></tr>\n";
+  for (const auto& [chapter, counts] : chapters) {
+    const double part = 100.0 * counts.first / std::max(1, counts.second);
+    out << "<tr><td>" << chapter << "</td><td class=n>" << counts.first << " / " << counts.second
+        << "</td><td><div class=bar><i style='width:" << fixed(part, 1)
+        << "%'></i></div></td></tr>\n";
+  }
+  out << "</table>\n";
+
+  auto listNodes = [&](const char* title, bool (*pick)(const CoverResult&, const StoryGraph::Node&)) {
+    std::vector<const StoryGraph::Node*> nodes;
+    for (const StoryGraph::Node* node : graph_.order) {
+      if (pick(result_, *node)) nodes.push_back(node);
+    }
+    out << "<h2>" << title << " (" << nodes.size() << ")</h2>\n";
+    if (nodes.empty()) {
+      out << "<p class=muted>none</p>\n";
+      return;
+    }
+    out << "<table><tr><th>chapter</th><th>label</th><th>type</th><th>text</th></tr>\n";
+    for (const StoryGraph::Node* node : nodes) {
+      out << "<tr><td>" << node->chapter << "</td><td>" << escape(graph_.nameOf(*node))
+          << "</td><td>" << node->type << "</td><td>"
+          << escape(graph_.behindGameOver(*node) ? "behind a game over, which offers no way on"
+                                                 : gist(graph_, *node, language_, 14))
+          << "</td></tr>\n";
+    }
+    out << "</table>\n";
+  };
+  listNodes("Nodes never reached", [](const CoverResult& r, const StoryGraph::Node& n) {
+    return r.hits[n.index] == 0;
+  });
+  listNodes("Decision options never taken", [](const CoverResult& r, const StoryGraph::Node& n) {
+    return n.type == "decision" && !r.taken.count(n.id);
+  });
+  if (result_.mode == "random") {
+    out << "<h2>Rarely reached (under 5 % of the runs)</h2>\n<table><tr><th>chapter</th><th>"
+           "label</th><th>type</th><th class=n>runs</th><th>text</th></tr>\n";
+    for (const StoryGraph::Node* node : graph_.order) {
+      const double hit = result_.hits[node->index];
+      if (hit == 0 || hit * 20 >= total) continue;
+      out << "<tr><td>" << node->chapter << "</td><td>" << escape(graph_.nameOf(*node))
+          << "</td><td>" << node->type << "</td><td class=n>" << count(hit) << "</td><td>"
+          << escape(gist(graph_, *node, language_, 14)) << "</td></tr>\n";
+    }
+    out << "</table>\n";
+  }
+  out << "</body></html>\n";
 }
 
 }  // namespace vedra::story

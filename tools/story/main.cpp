@@ -12,7 +12,11 @@
 #include "CoverReport.h"
 #include "IdLock.h"
 #include "StoryCover.h"
+#include "StoryDiff.h"
 #include "StoryGraph.h"
+#include "StoryIds.h"
+#include "StoryLoader.h"
+#include "StoryPicture.h"
 // --- end cover, graph, diff
 #include "framework/core/Log.h"
 
@@ -88,6 +92,93 @@ int runCover(const CoverArgs& args) {
   return report.exitCode();
 }
 // --- end cover -------------------------------------------------------------------------------
+
+// --- graph and diff: both read the sources as the build would ---------------------------------
+std::optional<vedra::story::StoryGraph> loadSources(const std::string& dir, const std::string& lockPath,
+                                                    Diagnostics& diagnostics) {
+  vedra::story::Story story;
+  vedra::story::StoryLoader(diagnostics).loadDirectory(dir, story);
+  vedra::story::IdLock lock;
+  lock.load(lockPath.empty() ? dir + "/ids.lock" : lockPath, diagnostics);
+  vedra::story::StoryIds ids(story, lock, diagnostics);
+  if (diagnostics.hasErrors()) return std::nullopt;
+  return vedra::story::StoryGraph::fromSources(story, ids);
+}
+
+struct GraphArgs {
+  std::string storyDir;
+  std::string output;
+  std::string coverage;
+  std::string lock;
+  std::string language = "en";
+  std::optional<int64_t> chapter;
+};
+
+int runGraph(const GraphArgs& args) {
+  Diagnostics diagnostics;
+  auto graph = loadSources(args.storyDir, args.lock, diagnostics);
+  report(diagnostics);
+  if (!graph) return 1;
+  vedra::story::StoryPicture::Options options;
+  options.chapter = args.chapter;
+  options.language = args.language;
+  std::string error;
+  if (!args.coverage.empty()) {
+    options.withCoverage = true;
+    if (!vedra::story::StoryPicture::readCoverage(args.coverage, options.hits, &error)) {
+      std::cerr << "vedra-story graph: " << error << "\n";
+      return 2;
+    }
+  }
+  if (args.chapter) {
+    bool any = false;
+    for (const auto* node : graph->order) any |= node->chapter == *args.chapter;
+    if (!any) {
+      std::cerr << "vedra-story graph: the story has no chapter " << *args.chapter << "\n";
+      return 2;
+    }
+  }
+  vedra::story::StoryPicture picture(*graph, options);
+  if (!picture.renderSvg(args.output, &error)) {
+    std::cerr << "vedra-story graph: " << error << "\n";
+    return 3;
+  }
+  return 0;
+}
+
+int runDiff(const std::string& database, const std::string& storyDir, const std::string& lockPath,
+            const std::string& keyHex) {
+  std::string key = vedra::DEFAULT_DB_PASS;
+  if (!keyHex.empty()) {
+    auto parsed = StoryCompiler::keyFromHex(keyHex);
+    if (!parsed) {
+      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+      return 2;
+    }
+    key = *parsed;
+  }
+  std::string error;
+  auto before = vedra::story::StoryGraph::fromDatabase(database, key, &error);
+  if (!before) {
+    std::cerr << "vedra-story diff: " << error << "\n";
+    return 3;
+  }
+  Diagnostics diagnostics;
+  auto after = loadSources(storyDir, lockPath, diagnostics);
+  if (!after) {
+    report(diagnostics);
+    return 1;
+  }
+  Diagnostics lockProblems;
+  vedra::story::IdLock lock;
+  if (lock.load(lockPath.empty() ? storyDir + "/ids.lock" : lockPath, lockProblems))
+    before->applyLabels(lock);
+  const auto changes = vedra::story::StoryDiff(*before, *after, database).run(diagnostics);
+  vedra::story::StoryDiff::print(changes, std::cout);
+  report(diagnostics);
+  return diagnostics.hasErrors() ? 1 : 0;
+}
+// --- end graph and diff ------------------------------------------------------------------------
 
 }  // namespace
 
@@ -172,6 +263,35 @@ int main(int argc, char** argv) {
       "cannot be written.");
   // --- end cover
 
+  // --- graph
+  GraphArgs graphArgs;
+  int64_t graphChapter = 0;
+  CLI::App* graph = app.add_subcommand("graph", "draw the story graph as SVG (Graphviz)");
+  graph->add_option("story", graphArgs.storyDir, "folder of the story's .yaml files")->required();
+  graph->add_option("-o,--output", graphArgs.output, "SVG file to write")->required();
+  CLI::Option* chapterOption =
+      graph->add_option("--chapter", graphChapter, "only this chapter (edges out of it as stubs)");
+  graph->add_option("--coverage", graphArgs.coverage,
+                    "shade the nodes by the hits of a `cover --json` file");
+  graph->add_option("--lang", graphArgs.language, "language of the texts (en)")
+      ->check(CLI::IsMember({"de", "en"}));
+  graph->add_option("--lock", graphArgs.lock, "id lock file (default: STORY/ids.lock)");
+  // --- end graph
+
+  // --- diff
+  std::string diffDatabase, diffStory, diffLock, diffKey;
+  CLI::App* diff = app.add_subcommand(
+      "diff", "what a content update from the sources would change in a built database, by id");
+  diff->add_option("database", diffDatabase, "the shipped (older) story database")->required();
+  diff->add_option("story", diffStory, "folder of the story's .yaml files")->required();
+  diff->add_option("--lock", diffLock, "id lock file (default: STORY/ids.lock)");
+  diff->add_option("--key", diffKey, "database key as 32 hex digits (default: built-in)");
+  diff->footer(
+      "Exit codes: 0 nothing breaks a save (warnings may have been printed), 1 a node a save can\n"
+      "stand on is removed or changes its type, or the sources have errors, 2 a wrong command\n"
+      "line, 3 the database cannot be read.");
+  // --- end diff
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -181,6 +301,11 @@ int main(int argc, char** argv) {
     return StoryCompiler::EXIT_USAGE;
   }
   if (cover->parsed()) return runCover(coverArgs);  // cover
+  if (graph->parsed()) {                            // graph
+    if (chapterOption->count() > 0) graphArgs.chapter = graphChapter;
+    return runGraph(graphArgs);
+  }
+  if (diff->parsed()) return runDiff(diffDatabase, diffStory, diffLock, diffKey);  // diff
   if (play->parsed()) {
     fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
     playOptions.key = vedra::DEFAULT_DB_PASS;
