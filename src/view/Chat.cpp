@@ -94,7 +94,11 @@ void Chat::buildView() {
 
   SettingsModel* settings = chat_.settingsModel();
   if (settingIsZero(settings, "app_init")) {
-    chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    auto screen = chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    if (screen && !startScreen_) {
+      startScreen_ = screen;
+      addChild(startScreen_);
+    }
   } else {
     getFinishedMessages();
   }
@@ -104,6 +108,7 @@ void Chat::buildView() {
 void Chat::dropView() {
   lifetime.reset();
   decisions_.reset();
+  startScreen_.reset();
   bottom_.reset();
   chatList_.reset();
   buttonTop_.reset();
@@ -113,6 +118,10 @@ void Chat::dropView() {
 void Chat::getFinishedMessages() {
   ChatController* controller = chat_.chatController();
   if (controller && controller->gameStopped()) return;
+  if (startScreen_) {
+    startScreen_->removeFromParent();
+    startScreen_.reset();
+  }
   NodesModel* nodes = chat_.nodesModel();
   if (!nodes) {
     app.log("Chat: there is no story to show", fw::LogLevel::Error);
@@ -435,6 +444,7 @@ void Chat::stopAnimations() {
 void Chat::dispose() {
   stopAnimations();
   decisions_.reset();
+  startScreen_.reset();
   // The parts leave with their own clean-up; the view stays where App put it until App drops it.
   removeChildren();
   bottom_.reset();
