@@ -1,13 +1,15 @@
 #pragma once
 // The views of one game, as App builds them in its last start-up step and drops them on a
-// reload: the background, the header, the main menu, the chat and the popup, plus the music that
-// outlives reloads. App talks to the views only through here.
+// reload: the background, the header, the main menu, the chat, the popup and, once it was first
+// asked for, the Skipcoins overlay. App talks to the views only through here; it also routes
+// the keys here, in the order the player sees the views stacked.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "framework/display/KeyEvent.h"
 #include "framework/display/Sprite.h"
 #include "model/Node.h"
 
@@ -15,6 +17,7 @@ namespace vedra {
 
 class App;
 class Chat;
+class CurrencyShop;
 class IChatView;
 class DefaultView;
 class EndScreen;
@@ -41,9 +44,16 @@ class GameViews {
                  std::function<void(bool)> callback);
   void setBgBrightness(float brightness);
   float headerAlpha() const;
-  void setStatusLine(const std::string& text, bool online);
 
-  void pauseChatSounds() {}
+  // The Skipcoins overlay, made on first use and kept for the rest of the game.
+  void toggleCurrencyShop();
+  void showCurrencyShop();
+  void removeCurrencyShop();
+
+  // A key pressed: the open popup first, then the Skipcoins overlay, then the open menu, then
+  // the chat. Escape closes the topmost of them, or opens the menu when none is open. True when
+  // a view took the key.
+  bool routeKey(fw::KeyEvent& event);
 
   // --- the story's set pieces
   // The start screen of a game not begun yet; started runs once its sequence has ended (and
@@ -60,7 +70,9 @@ class GameViews {
                              double width, double height);
 
   Header* header() const { return header_.get(); }
+  MainMenu* mainMenu() const { return mainMenu_.get(); }
   Popup* popup() const { return popup_.get(); }
+  CurrencyShop* currencyShop() const { return currencyShop_.get(); }
   Chat* chat() const { return chat_.get(); }
   GameOverScreen* gameOverScreen() const { return gameOver_.get(); }
   GameOverScreen29* gameOverScreen29() const { return gameOver29_.get(); }
@@ -68,6 +80,7 @@ class GameViews {
 
  private:
   std::string language() const;
+  CurrencyShop& ensureCurrencyShop();
 
   App& app_;
   fw::Sprite& bottom_;
@@ -77,6 +90,7 @@ class GameViews {
   std::shared_ptr<Header> header_;
   std::shared_ptr<MainMenu> mainMenu_;
   std::shared_ptr<Popup> popup_;
+  std::shared_ptr<CurrencyShop> currencyShop_;
   std::shared_ptr<Chat> chat_;
   std::shared_ptr<GameOverScreen> gameOver_;
   std::shared_ptr<GameOverScreen29> gameOver29_;

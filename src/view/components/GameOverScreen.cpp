@@ -92,7 +92,7 @@ void GameOverScreen::buildScreen() {
 
   close_ = std::make_shared<fw::Button>(app.assets().getTexture("btn_close"));
   close_->setSize(80 * sy, 80 * sy);
-  close_->setPosition(width - close_->width() - 20 * sy, 130 * sy);
+  close_->setPosition(width - close_->width() - 20 * sy, 24 * sy);
   close_->setAlpha(0);
   close_->setTouchable(false);
   close_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });
