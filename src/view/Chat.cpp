@@ -98,7 +98,11 @@ void Chat::buildView() {
 
   SettingsModel* settings = chat_.settingsModel();
   if (settingIsZero(settings, "app_init")) {
-    chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    auto screen = chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    if (screen && !startScreen_) {
+      startScreen_ = screen;
+      addChild(startScreen_);
+    }
   } else {
     getFinishedMessages();
   }
@@ -109,6 +113,7 @@ void Chat::dropView() {
   lifetime.reset();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   bottom_.reset();
   chatList_.reset();
   buttonTop_.reset();
@@ -118,6 +123,10 @@ void Chat::dropView() {
 void Chat::getFinishedMessages() {
   ChatController* controller = chat_.chatController();
   if (controller && controller->gameStopped()) return;
+  if (startScreen_) {
+    startScreen_->removeFromParent();
+    startScreen_.reset();
+  }
   NodesModel* nodes = chat_.nodesModel();
   if (!nodes) {
     app.log("Chat: there is no story to show", fw::LogLevel::Error);
@@ -615,6 +624,7 @@ void Chat::dispose() {
   stopAnimations();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   // The parts leave with their own clean-up; the view stays where App put it until App drops it.
   removeChildren();
   bottom_.reset();
