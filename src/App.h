@@ -50,6 +50,7 @@ class NotificationsModel;
 class Preloader;
 class RewardsModel;
 class SettingsModel;
+class UpdateUtil;
 class VariablesModel;
 class GameViews;
 
@@ -82,6 +83,9 @@ class App : public fw::Sprite,
   void init();
   void reload();
   void checkForNextNode();
+  // Starts a content update check (the chat calls it once its list is ready).
+  void fetchUpdateFile();
+  UpdateUtil* updateUtil() const { return updateUtil_.get(); }
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);
   void setLocalTime();
@@ -162,6 +166,8 @@ class App : public fw::Sprite,
   void showCurrencyShop() override {}
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
+  // The story goes on after its end (a content update continued it).
+  void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
   void showFullscreenPicture(const nlohmann::json& picture, double centreX,
                              double centreY) override;
@@ -219,6 +225,7 @@ class App : public fw::Sprite,
   std::shared_ptr<ChatController> chatController_;
   std::unique_ptr<fw::LocalNotificationService> notificationService_;
   std::unique_ptr<BusyCountdown> busyCountdown_;
+  std::unique_ptr<UpdateUtil> updateUtil_;  // one per game: a reload makes a new one
   std::unique_ptr<ChatSounds> chatSounds_;
   ChatTypePtr activeChatType_;
 

@@ -52,6 +52,7 @@ const std::map<std::string, Field>& fields() {
     VEDRA_TEXT(OTHER_GAME_IOS)
     VEDRA_TEXT(OTHER_GAME_ANDROID)
     VEDRA_TEXT(CA_FILE)
+    VEDRA_TEXT(UPDATE_PUBLIC_KEY)
 #undef VEDRA_TEXT
     t["DEBUG"] = {[](Config& c, const std::string& v) { c.DEBUG = toInt(v); }};
     t["WAITING_MULTIPLIER"] = {
@@ -112,6 +113,7 @@ void Config::reset() {
   c.OTHER_GAME_IOS = "https://apps.apple.com/app/id0000000001";
   c.OTHER_GAME_ANDROID = "https://play.google.com/store/apps/details?id=example.other";
   c.CA_FILE.clear();
+  c.UPDATE_PUBLIC_KEY.clear();
   c.ALLOW_HTTP = false;
 }
 

@@ -31,6 +31,7 @@ class Chat : public MainView, public IChatView {
   static constexpr double DELAY_SOCIAL = 1;
   static constexpr double DELAY_SERIES = 1.5;  // the series thumbnail joins behind its overlay
   static constexpr double LIST_FADE_IN = 0.5;
+  static constexpr double UPDATE_CHECK_DELAY = 1;  // after the list is first ready
   static constexpr double SCROLL_SPEED = 0.4;
   static constexpr const char* CHAT_IS_READY = "chatIsReady";
 
@@ -102,6 +103,7 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<DecisionList> decisions_;  // being collected or on show
   std::string latest_;                       // the kind of the last thing placed
   std::string latestDay_;                    // the label of the last day separator
+  bool updateCheckStarted_ = false;          // the list was ready once
 };
 
 }  // namespace vedra

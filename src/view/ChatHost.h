@@ -56,6 +56,8 @@ class ChatHost : public ViewHost {
   // its one-time reward.
   virtual void rateApp() = 0;
   virtual void shareApp() = 0;
+  // The content update check; the chat starts it once its list is first ready.
+  virtual void fetchUpdateFile() {}
 
   // The active chat type's colour under key ("#RRGGBB"), or fallback when it has none.
   uint32_t chatColor(const std::string& key, uint32_t fallback = 0xFFFFFF) {

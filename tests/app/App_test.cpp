@@ -21,6 +21,7 @@
 #include "tests/support/LockedLog.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
+#include "utils/UpdateUtil.h"
 
 namespace vedra {
 namespace {
@@ -124,6 +125,22 @@ TEST_F(AppTest, AReloadWhileDatabaseAnswersAndTimersArePendingStartsOneCleanGame
   EXPECT_EQ(app->startupCounter(), 10);
   loop.advance(10000);
   EXPECT_EQ(app->state(), App::State::Running);
+}
+
+TEST_F(AppTest, TheChatStartsTheUpdateCheckAndAReloadLeavesOnlyTheNewPipeline) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  ASSERT_NE(app->updateUtil(), nullptr);
+  // 1 s after the chat's list is ready; the address is plain http, so it is refused at once.
+  ASSERT_TRUE(drive([&] { return app->updateUtil()->checksDone() == 1; }));
+  EXPECT_TRUE(logged("https only"));
+  EXPECT_TRUE(app->updateUtil()->timerArmed());
+  app->reload();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  ASSERT_TRUE(drive([&] { return app->updateUtil()->checksDone() == 1; }));
+  // Ten minutes on only the new pipeline checks (the old one's timer would reach freed memory).
+  loop.advance(UpdateUtil::UPDATE_INTERVALL);
+  ASSERT_TRUE(drive([&] { return app->updateUtil()->checksDone() == 2; }));
 }
 
 TEST_F(AppTest, AnUnusableDatabaseStopsTheStartWithAClearMessage) {

@@ -81,4 +81,8 @@ void AppChatHost::shareApp() {
   app_.openShare();
 }
 
+void AppChatHost::fetchUpdateFile() {
+  app_.fetchUpdateFile();
+}
+
 }  // namespace vedra
