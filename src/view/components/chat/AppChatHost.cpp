@@ -80,6 +80,9 @@ void AppChatHost::rateApp() {
 void AppChatHost::shareApp() {
   app_.openShare();
 }
+fw::EventDispatcher* AppChatHost::appEvents() {
+  return &app_.appEvents();
+}
 
 void AppChatHost::fetchUpdateFile() {
   app_.fetchUpdateFile();

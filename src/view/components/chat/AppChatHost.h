@@ -41,6 +41,7 @@ class AppChatHost : public ChatHost {
   void rateApp() override;
   void shareApp() override;
   void fetchUpdateFile() override;
+  fw::EventDispatcher* appEvents() override;
 
  private:
   App& app_;
