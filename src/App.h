@@ -198,8 +198,8 @@ class App : public fw::Sprite,
   // The story goes on after its end (a content update continued it).
   void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
-  void showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                             double centreY) override;
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                             double width, double height) override;
 
   bool appActive() const override { return appActive_; }
   // --- SoundHost
