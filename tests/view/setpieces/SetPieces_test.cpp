@@ -7,6 +7,8 @@
 // temporary folder.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_image.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -170,10 +172,26 @@ class SetPiecesTest : public ::testing::Test {
     stage().handleTouch(1, fw::TouchPhase::Began, at);
     stage().handleTouch(1, fw::TouchPhase::Ended, at);
   }
-  void shot(const std::string& name) {
+  std::string shot(const std::string& name) {
     const char* dir = std::getenv("VEDRA_SHOTS_DIR");
     const std::string path = (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + name;
     EXPECT_TRUE(display->screenshot(path)) << path;
+    return path;
+  }
+  // The mean of the colour channels over the middle of a screenshot (0 black .. 255 white).
+  static int brightness(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    long sum = 0, n = 0;
+    for (int y = rgba->h / 4; y < rgba->h * 3 / 4; y += 8) {
+      const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+      for (int x = 8; x < rgba->w - 8; x += 8, ++n)
+        sum += row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2];
+    }
+    SDL_FreeSurface(rgba);
+    return n ? static_cast<int>(sum / (3 * n)) : -1;
   }
 
   // Presses start and plays the sequence to its end: the story begins.
@@ -478,12 +496,13 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   EXPECT_FALSE(end->touchable());
   fw::Sprite& middle = layer("middleLayer");
   EXPECT_GT(middle.getChildIndex(app->views()->header()), middle.getChildIndex(end.get()));
+  EXPECT_GT(middle.getChildIndex(end.get()), middle.getChildIndex(fade.get()));  // not hidden
   wait(1000);
   EXPECT_GT(end->alpha(), 0.3);
   EXPECT_LT(end->alpha(), 0.7);
   wait(1200);
   EXPECT_FLOAT_EQ(end->alpha(), 1);
-  shot("end_screen.png");
+  EXPECT_GT(brightness(shot("end_screen.png")), 40);  // the dawn, not the dark of the line
 }
 
 TEST_F(SetPiecesTest, AFullScreenPictureFliesOutTurnsWidePicturesAndGoesBackOnATap) {
