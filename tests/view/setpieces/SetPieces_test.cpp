@@ -3,7 +3,7 @@
 // among them), a picture series, a fading line, both game overs, the end screen and the
 // full-screen picture. Each is handled as a player would, by touches on the screen.
 //
-// Screenshots go to $VEDRA_SHOTS_DIR when it is set (to look at them), else to the test's
+// Screenshots go to $VEDRA_SCREENSHOT_DIR when it is set (to look at them), else to the test's
 // temporary folder.
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ class SetPiecesTest : public ::testing::Test {
     stage().handleTouch(1, fw::TouchPhase::Ended, at);
   }
   std::string shot(const std::string& name) {
-    const char* dir = std::getenv("VEDRA_SHOTS_DIR");
+    const char* dir = std::getenv("VEDRA_SCREENSHOT_DIR");
     const std::string path = (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + name;
     EXPECT_TRUE(display->screenshot(path)) << path;
     return path;
