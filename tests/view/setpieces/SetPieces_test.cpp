@@ -23,6 +23,7 @@
 #include "framework/controls/Button.h"
 #include "framework/controls/PageIndicator.h"
 #include "framework/controls/PageScroller.h"
+#include "framework/controls/ScrollContainer.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
 #include "framework/display/Image.h"
@@ -547,6 +548,44 @@ TEST_F(SetPiecesTest, AFullScreenPictureFliesOutTurnsWidePicturesAndGoesBackOnAT
     wait(400);
     EXPECT_EQ(overlay<PictureShow>("PictureShow", "topLayer"), nullptr);
   }
+}
+
+TEST_F(SetPiecesTest, ATypewriterPageFollowsItsTextDownUnlessThePlayerHoldsIt) {
+  start();
+  // A text longer than the screen (an identifier without a text shows as it stands).
+  std::string text;
+  for (int line = 1; line <= 30; ++line) text += "Line " + std::to_string(line) + "\n";
+  auto node = std::make_shared<Node>();
+  node->id = 9001;
+  node->type = Node::SCHREIBMASCHINE;
+  node->nodePayload = {{"text_id", text}, {"text_speed", 0.03}};
+  auto page = std::make_shared<Schreibmaschine>(*app, node);
+  app->addOverlay(page);
+  ASSERT_TRUE(play([&] { return page->scroller() != nullptr; }, 3000));
+  fw::ScrollContainer& scroller = *page->scroller();
+  ASSERT_TRUE(play([&] { return scroller.maxVerticalScrollPosition() > 100; }, 10000));
+  wait(300);
+  // Following the newest line (a scroll of 0.2 s chases each character).
+  EXPECT_LT(scroller.maxVerticalScrollPosition() - scroller.verticalScrollPosition(), 40);
+  EXPECT_FALSE(page->isTyped());
+
+  // A finger on the page: it stays where the player holds it while the text runs on.
+  const float x = stage().stageWidth() / 2;
+  stage().handleTouch(1, fw::TouchPhase::Began, {x, 500});
+  for (float y = 500; y <= 700; y += 20) {
+    loop.advance(16);
+    stage().handleTouch(1, fw::TouchPhase::Moved, {x, y});
+  }
+  const float held = scroller.verticalScrollPosition();
+  const size_t typed = page->typedText().size();
+  wait(500);
+  EXPECT_GT(page->typedText().size(), typed);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), held, 1);
+  stage().handleTouch(1, fw::TouchPhase::Ended, {x, 700});
+  EXPECT_FALSE(page->isTyped());  // let go while it types on: it follows again
+  ASSERT_TRUE(play([&] { return page->isTyped(); }, 10000));
+  wait(800);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition(), 1);
 }
 
 TEST(PictureShow, TheTargetSizeFollowsThePicturesShapeAndTheStage) {
