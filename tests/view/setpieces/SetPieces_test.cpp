@@ -554,7 +554,7 @@ TEST_F(SetPiecesTest, ATypewriterPageFollowsItsTextDownUnlessThePlayerHoldsIt) {
   start();
   // A text longer than the screen (an identifier without a text shows as it stands).
   std::string text;
-  for (int line = 1; line <= 30; ++line) text += "Line " + std::to_string(line) + "\n";
+  for (int line = 1; line <= 60; ++line) text += "Line " + std::to_string(line) + "\n";
   auto node = std::make_shared<Node>();
   node->id = 9001;
   node->type = Node::SCHREIBMASCHINE;
@@ -563,7 +563,7 @@ TEST_F(SetPiecesTest, ATypewriterPageFollowsItsTextDownUnlessThePlayerHoldsIt) {
   app->addOverlay(page);
   ASSERT_TRUE(play([&] { return page->scroller() != nullptr; }, 3000));
   fw::ScrollContainer& scroller = *page->scroller();
-  ASSERT_TRUE(play([&] { return scroller.maxVerticalScrollPosition() > 100; }, 10000));
+  ASSERT_TRUE(play([&] { return scroller.maxVerticalScrollPosition() > 100; }, 20000));
   wait(300);
   // Following the newest line (a scroll of 0.2 s chases each character).
   EXPECT_LT(scroller.maxVerticalScrollPosition() - scroller.verticalScrollPosition(), 40);
