@@ -232,6 +232,7 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
 
 void GameViews::showEndScreen(bool fade) {
   auto screen = std::make_shared<EndScreen>(app_, fade);
+  endScreen_ = screen;
   app_.addOverlay(screen);
   // The header (and its menu) stay above the end screen, and the end screen above everything
   // else: the backdrop a fading line left behind would otherwise hide it.
@@ -241,6 +242,10 @@ void GameViews::showEndScreen(bool fade) {
       middle_.setChildIndex(above, middle_.numChildren() - 1);
     }
   }
+}
+
+void GameViews::hideEndScreen() {
+  if (auto screen = endScreen_.lock()) screen->hide();
 }
 
 void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {
