@@ -257,9 +257,19 @@ void HeadlessViews::show(const std::string& text, const std::string& title, cons
   // Popups of the story are information; questions (skip offers, permission) are the app's.
   if (mode == "info") addLine("screen", "[" + title + "] " + text);
   const bool yes = answerPopup(title, mode);
-  after(popupReadMs, [answer = std::move(answer), yes] {
+  const uint64_t question = ++question_;
+  popupOpen_ = true;
+  after(popupReadMs, [this, answer = std::move(answer), yes, question] {
+    if (!popupOpen_ || question != question_) return;  // replaced or withdrawn meanwhile
+    popupOpen_ = false;
     if (answer) answer(yes);
   });
+}
+
+void HeadlessViews::withdraw(uint64_t question) {
+  if (!popupOpen_ || question != question_) return;
+  popupOpen_ = false;
+  record("popup withdrawn");
 }
 
 void HeadlessViews::playChatSound(const NodePtr& node, std::function<void()> played) {

@@ -103,6 +103,8 @@ class HeadlessViews : public IChatView,
   // --- IPopup
   void show(const std::string& text, const std::string& title, const std::string& mode,
             std::function<void(bool yes)> answer) override;
+  uint64_t currentQuestion() const override { return popupOpen_ ? question_ : 0; }
+  void withdraw(uint64_t question) override;
 
   // --- IChatSounds
   void playChatSound(const NodePtr& node, std::function<void()> played) override;
@@ -130,6 +132,8 @@ class HeadlessViews : public IChatView,
   int64_t busyNodeId_ = -1;  // the bar ignores a repeated "busy" for the same node
   uint64_t seed_ = 1;
   bool disposed_ = false;
+  uint64_t question_ = 0;  // the popup's question; a new one replaces it unanswered
+  bool popupOpen_ = false;
   fw::Lifetime lifetime_;  // the views' own waits die with them
 };
 
