@@ -76,8 +76,7 @@ void measure(fw::EventLoop& loop, fw::Stage& stage, const char* state, int secon
   runFor(loop, int64_t{seconds} * 1000);
   double used = threadCpuSeconds() - cpu;
   std::printf("%-24s %6.1f frames/s  %6.2f %% of a core  %5.2f ms per frame\n", state,
-              static_cast<double>(stage.framesRendered() - frames) / seconds,
-              100 * used / seconds,
+              static_cast<double>(stage.framesRendered() - frames) / seconds, 100 * used / seconds,
               stage.framesRendered() > frames
                   ? 1000 * used / static_cast<double>(stage.framesRendered() - frames)
                   : 0.0);
