@@ -44,7 +44,9 @@ class BackgroundOnlyHost : public vedra::ChatHost {
   vedra::BusyCountdown* busyCountdown() override { return nullptr; }
   bool isSoundActive() const override { return false; }
   double headerHeight() const override { return 107; }
-  void showStartScreen(std::function<void()>) override {}
+  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()>) override {
+    return nullptr;
+  }
   void showStoryOverlay(const vedra::NodePtr&, std::function<void()>) override {}
   void rateApp() override {}
   void shareApp() override {}
