@@ -1,7 +1,6 @@
 #include "HeadlessViews.h"
 
-#include <cctype>
-
+#include "Config.h"
 #include "control/ChatController.h"
 #include "model/LanguageModel.h"
 #include "model/NodesModel.h"
@@ -11,24 +10,6 @@
 #include "model/VariablesModel.h"
 
 namespace vedra::play {
-namespace {
-
-// The bottom bar capitalises the first letter of every blank-separated word of a typed name.
-std::string capitaliseWords(const std::string& text) {
-  std::string out = text;
-  bool start = true;
-  for (char& c : out) {
-    if (c == ' ') {
-      start = true;
-    } else {
-      if (start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      start = false;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 HeadlessViews::HeadlessViews(StoryHost& host, ChatController& controller,
                              std::vector<Line>& transcript)
@@ -173,7 +154,7 @@ void HeadlessViews::setInput() {
   record("setInput " + std::to_string(first->id));
   latest_ = "input";
   setMode("input", {{"node_id", first->id}});
-  const std::string name = capitaliseWords(nextInput ? nextInput() : typedName);
+  const std::string name = Config::capitaliseWords(nextInput ? nextInput() : typedName);
   addLine("right", name);
   VariablesModel* variables = host_.variablesModel();
   VariablePtr variable =
