@@ -25,6 +25,7 @@
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "utils/AssetManager.h"
+#include "utils/BgMusic.h"
 #include "utils/ChatSounds.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
@@ -89,6 +90,7 @@ App::~App() {
   views_.reset();
   chatController_.reset();
   chatSounds_.reset();
+  bgMusic_.reset();
   dropModels();
   dbPatcher_.reset();
   DBConnection::setInstance(nullptr);
@@ -318,9 +320,18 @@ void App::startApp() {
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
   views_->buildDefaultViewAndHeader();
   setLocalTime();
-  startMusic();
-  if (!chatSounds_) chatSounds_ = std::make_unique<ChatSounds>(*this);
-  chatSounds_->resume();
+  if (!bgMusic_) {
+    bgMusic_ = std::make_unique<BgMusic>(*this);
+    bgMusic_->startMusic();
+  } else if (bgMusic_->getCurrentFile() != musicTrackOrDefault()) {
+    bgMusic_->stopMusic();
+    bgMusic_->startMusic();
+  }
+  if (!chatSounds_) {
+    chatSounds_ = std::make_unique<ChatSounds>(*this, bgMusic_.get());
+  } else {
+    chatSounds_->startChatSounds();
+  }
   chatController_ = std::make_shared<ChatController>(*this, *this);
   views_->buildPopup();
   gotoView("chat");
@@ -339,7 +350,8 @@ void App::startApp() {
 
 void App::checkForNextNode() {
   if (!nodesModel_ || !chatController_) return;
-  if (nodesModel_->getCurrentNodeCached()) return;
+  // A step on its way, or an answer whose step follows, is no stall.
+  if (!nodesModel_->isResting() || nodesModel_->getCurrentNodeCached()) return;
   auto latest = nodesModel_->getLatestNodeCached();
   if (!latest) return;
   // Only the node's children are fetched; the node itself stays as it is.
@@ -361,7 +373,7 @@ void App::reload() {
   // Every late callback of the old game (database answers, timers, tweens) is cut off here.
   gameLifetime_.reset();
   startupListeners_.clear();
-  if (chatSounds_) chatSounds_->pause();
+  if (chatSounds_) chatSounds_->pauseChatSounds();
   if (preloader_) {
     removeOverlay(preloader_);
     preloader_.reset();
@@ -452,8 +464,8 @@ void App::onBackground() {
   if (!appActive_) return;
   appActive_ = false;
   stage_.cancelTouches();
-  stopMusic();
-  if (chatSounds_ && chatController_) chatSounds_->pause();
+  if (bgMusic_) bgMusic_->pauseMusic();
+  if (chatSounds_ && chatController_) chatSounds_->pauseChatSounds();
 }
 
 void App::onForeground() {
@@ -466,9 +478,8 @@ void App::onForeground() {
   if (settingsModel_ && state_ == State::Running && (neverReported || clockBeforeReport)) {
     settingsModel_->deviceSaveStart();
   }
-  bgMusicName_.clear();
-  startMusic();
-  if (chatSounds_ && chatController_) chatSounds_->resume();
+  if (bgMusic_) bgMusic_->startMusic();
+  if (chatSounds_ && chatController_) chatSounds_->startChatSounds();
   setLocalTime();
   if (chatController_ && views_ && views_->hasChat()) {
     chatController_->checkCurrentDelay();
@@ -481,18 +492,33 @@ void App::onForeground() {
   }
 }
 
+bool App::finishWrites(int realTimeoutMs) {
+  if (chatController_) chatController_->disposeChat();
+  if (!db_ || !db_->isOpen()) return true;
+  const bool done = loop_.runUntil([this] { return db_->idle(); }, realTimeoutMs);
+  if (!done) {
+    log(fw::str("Error: ", db_->waiting() + (db_->busy() ? 1 : 0),
+                " database writes were still waiting when the game closed"),
+        fw::LogLevel::Error);
+  }
+  return done;
+}
+
 void App::startMusic() {
-  std::string wanted = settingsModel_ ? settingsModel_->getSettingText("bgsound") : "";
-  if (wanted.empty()) wanted = "loop";
-  if (bgMusic_ && bgMusicName_ == wanted) return;
-  stopMusic();
-  bgMusicName_ = wanted;
-  if (isMusicActive()) bgMusic_ = assets().playSound(wanted, 0, -1, 0.6f);
+  if (bgMusic_) bgMusic_->startMusic();
 }
 
 void App::stopMusic() {
-  if (bgMusic_) bgMusic_->stop();
-  bgMusic_.reset();
+  if (bgMusic_) bgMusic_->stopMusic();
+}
+
+std::string App::musicTrack() {
+  return settingsModel_ ? settingsModel_->getSettingText("bgsound") : "";
+}
+
+std::string App::musicTrackOrDefault() {
+  std::string name = musicTrack();
+  return name.empty() ? BgMusic::DEFAULT_TRACK : name;
 }
 
 // --- views -----------------------------------------------------------------------------------

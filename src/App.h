@@ -17,6 +17,7 @@
 #include "framework/display/Sprite.h"
 #include "model/ChatType.h"
 #include "model/StoryHost.h"
+#include "utils/SoundHost.h"
 #include "utils/connection/external/NetworkHost.h"
 #include "view/ViewHost.h"
 
@@ -35,6 +36,7 @@ namespace vedra {
 class AchievementsModel;
 class AdsModel;
 class AssetManager;
+class BgMusic;
 class BusyCountdown;
 class ChatController;
 class ChatSounds;
@@ -57,7 +59,8 @@ class App : public fw::Sprite,
             public StoryHost,
             public IGameShell,
             public NetworkHost,
-            public ViewHost {
+            public ViewHost,
+            public SoundHost {
  public:
   // Where the chain stands; see the class comment.
   enum class State { Opening, Settings, Preloading, Models, Loading, Running, Failed };
@@ -85,14 +88,20 @@ class App : public fw::Sprite,
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);
   void setLocalTime();
-  bool isSoundActive() const;
-  bool isMusicActive() const;
+  bool isSoundActive() const override;
+  bool isMusicActive() const override;
   void onBackground();
   void onForeground();
-  // Background music: started once per process, restarted when the setting names another file;
-  // it survives reloads.
+  // The game is closing: the story stops where it stands (a step under way is still stored) and
+  // the loop runs until the database queue is empty, for at most realTimeoutMs. False when
+  // writes were still waiting at the end.
+  bool finishWrites(int realTimeoutMs);
+  // The music switch of the menu and the device's mute: the background music and the story's
+  // sounds start (fading in) or go.
   void startMusic();
   void stopMusic();
+  BgMusic* bgMusic() const { return bgMusic_.get(); }
+  ChatSounds* chatSoundsKept() const { return chatSounds_.get(); }
   State state() const { return state_; }
   bool isReloading() const { return reloading_; }
   int startupCounter() const { return startupCounter_; }
@@ -166,7 +175,9 @@ class App : public fw::Sprite,
   void showFullscreenPicture(const nlohmann::json& picture, double centreX,
                              double centreY) override;
 
-  bool appActive() const { return appActive_; }
+  bool appActive() const override { return appActive_; }
+  // --- SoundHost
+  std::string musicTrack() override;
   // The app's one diagnostic sink (models and views alike); it keeps nothing.
   void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) override {
     fw::Log::write(level, line);
@@ -188,6 +199,7 @@ class App : public fw::Sprite,
   void grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind);
   void fail(const std::string& message);
   void dropModels();
+  std::string musicTrackOrDefault();
 
   fw::EventLoop& loop_;
   fw::Stage& stage_;
@@ -201,8 +213,7 @@ class App : public fw::Sprite,
 
   std::shared_ptr<fw::Sprite> bottomLayer_, middleLayer_, topLayer_;
   std::shared_ptr<fw::Image> transImage_;
-  std::shared_ptr<fw::SoundChannel> bgMusic_;
-  std::string bgMusicName_;
+  std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
   std::unique_ptr<GameViews> views_;
 

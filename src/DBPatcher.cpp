@@ -144,6 +144,9 @@ void DBPatcher::applyPatch() {
     return;
   }
   app_.log("DBPatcher: applying patch " + std::to_string(_next_version), fw::LogLevel::Info);
+  // The version goes in with the patch: a stop between the two would make the patch collide
+  // with itself on every later start.
+  stmts.emplace_back("UPDATE settings SET version = ?", DBParams::array({_next_version}));
   app_.db().transaction(std::move(stmts), lifetime_.wrap([this] { finishPatch(); }),
                         lifetime_.wrap([this](const std::string& message) {
                           abandon("patch " + std::to_string(_next_version) +
@@ -155,20 +158,7 @@ void DBPatcher::finishPatch() {
   ++_current_version;
   if (SettingsModel* settings = app_.settingsModel())
     settings->setCached("version", _current_version);
-  app_.db().exec("UPDATE settings SET version = ?", DBParams::array({_current_version}),
-                 lifetime_.wrap([this](std::optional<int64_t> done) {
-                   // Going on with an unrecorded patch would make the next start repeat it
-                   // on top of later ones.
-                   if (!done) {
-                     --_current_version;
-                     if (SettingsModel* settings = app_.settingsModel()) {
-                       settings->setCached("version", _current_version);
-                     }
-                     abandon("the version could not be stored");
-                     return;
-                   }
-                   applyPatch();
-                 }));
+  applyPatch();
 }
 
 }  // namespace vedra

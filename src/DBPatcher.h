@@ -1,8 +1,8 @@
 #pragma once
 // Brings a working copy made by an older release up to the layout and texts this release
-// expects, one numbered patch at a time, before any model reads the database. Each patch is one
-// transaction followed by its own write of the settings row's `version`, so a start that stops
-// between the two runs that patch again next time. UI thread only.
+// expects, one numbered patch at a time, before any model reads the database. Each patch and the
+// write of the settings row's `version` it reaches are one transaction: a start that stops
+// anywhere finds the copy either before the patch or after it. UI thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +38,7 @@ class DBPatcher {
 
   // Applies the next patch, or finishes.
   void applyPatch();
-  // Records one applied patch and goes on.
+  // Records in memory the patch just committed (with its version) and goes on.
   void finishPatch();
 
   int currentVersion() const { return _current_version; }

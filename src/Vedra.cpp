@@ -15,6 +15,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
 #include "framework/platform/Display.h"
+#include "framework/platform/QuitSignals.h"
 #include "utils/AssetManager.h"
 
 namespace {
@@ -32,6 +33,8 @@ std::string installDirFrom(const std::string& given) {
   if (fs::is_directory(fs::path(given) / "assets")) return given;
   return fs::path(given).lexically_normal().parent_path().string();
 }
+
+constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
 
 }  // namespace
 
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
   }
   fw::EventLoop loop(clock);
   int64_t started = loop.now();
+  // Before any other thread exists: a stop from outside ends like a closed window.
+  fw::QuitSignals signals(loop, [&loop](int) { loop.quit(0); });
 
   fw::DisplayOptions displayOptions;
   displayOptions.headless = headless;
@@ -122,6 +127,8 @@ int main(int argc, char** argv) {
     events->setCallbacks(callbacks);
   }
   int code = loop.run();
+  // Whatever ended the game, what it asked to store is written before the file closes.
+  app->finishWrites(QUIT_WRITES_MS);
   display.stage().removeChildren();
   app.reset();
   vedra::AssetManager::destroy();

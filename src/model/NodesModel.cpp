@@ -220,8 +220,13 @@ void NodesModel::getCurrentNode(Delivery cb) {
                    }
                    if (rows->empty())
                      return;  // the stalled-story check after start goes on from here
+                   if (step_) {
+                     app.log("NodesModel: a step is under way; the current nodes follow from it");
+                     return;
+                   }
                    setCurrentNodes(*rows);
                    if (currentNodes_.empty()) return;
+                   step_.emplace();
                    startCallback_ = cb;
                    setNodeDates(currentNodes_.front());
                  }));
@@ -259,7 +264,7 @@ void NodesModel::getFinishedNodes(std::function<void(std::optional<NodeList>)> c
       }));
 }
 
-void NodesModel::saveNode(const NodePtr& node, const nlohmann::json& values, Done done) {
+std::optional<DBSql> NodesModel::writeColumns(const NodePtr& node, const nlohmann::json& values) {
   std::string assignments;
   DBParams params = DBParams::array();
   if (node && values.is_object()) {
@@ -275,13 +280,19 @@ void NodesModel::saveNode(const NodePtr& node, const nlohmann::json& values, Don
       node->setColumn(it.key(), it.value());
     }
   }
-  if (assignments.empty()) {
+  if (assignments.empty()) return std::nullopt;
+  params.push_back(node->id);
+  return DBSql("UPDATE nodes SET " + assignments + " WHERE id = ?", std::move(params));
+}
+
+void NodesModel::saveNode(const NodePtr& node, const nlohmann::json& values, Done done) {
+  std::optional<DBSql> write = writeColumns(node, values);
+  if (!write) {
     if (done) done();
     return;
   }
   const int64_t id = node->id;
-  params.push_back(id);
-  app.db().exec("UPDATE nodes SET " + assignments + " WHERE id = ?", std::move(params),
+  app.db().exec(std::move(write->sql), std::move(write->params),
                 lifetime.wrap([this, id, done = std::move(done)](std::optional<int64_t> result) {
                   if (!result) {
                     app.log(fw::str("NodesModel: node ", id, " could not be saved"),
@@ -289,6 +300,73 @@ void NodesModel::saveNode(const NodePtr& node, const nlohmann::json& values, Don
                   }
                   if (done) done();
                 }));
+}
+
+void NodesModel::saveInStep(const NodePtr& node, const nlohmann::json& values) {
+  if (!step_) {
+    saveNode(node, values);
+    return;
+  }
+  if (std::optional<DBSql> write = writeColumns(node, values)) {
+    step_->writes.push_back(std::move(*write));
+  }
+}
+
+void NodesModel::endStep(bool deliverAfter) {
+  if (!step_) {
+    if (deliverAfter) handOver();
+    return;
+  }
+  std::vector<DBSql> writes = std::move(step_->writes);
+  if (step_->counted) {
+    SettingsModel* settings = app.settingsModel();
+    if (std::optional<DBSql> row = settings ? settings->rowStatement() : std::nullopt) {
+      writes.push_back(std::move(*row));
+    }
+  }
+  auto finish = [this, deliverAfter] {
+    step_.reset();
+    if (deliverAfter) handOver();
+  };
+  if (writes.empty()) {
+    finish();
+    return;
+  }
+  step_->writes.clear();
+  step_->counted = false;
+  store(std::move(writes), finish);
+}
+
+void NodesModel::store(std::vector<DBSql> writes, std::function<void()> stored) {
+  auto attempt = std::make_shared<std::vector<DBSql>>(std::move(writes));
+  app.db().transactionNow(*attempt, lifetime.wrap([this, stored] {
+    if (storageProblemTold_) {
+      storageProblemTold_ = false;
+      app.log("NodesModel: the story is stored again");
+    }
+    stored();
+  }),
+                          lifetime.wrap([this, attempt, stored](const std::string& message) {
+                            storageFailed(message);
+                            app.loop().setTimeout(STORAGE_RETRY_MS,
+                                                  lifetime.wrap([this, attempt, stored] {
+                                                    store(std::move(*attempt), stored);
+                                                  }));
+                          }));
+}
+
+void NodesModel::storageFailed(const std::string& message) {
+  app.log("NodesModel: the story cannot be stored (" + message + "); it waits and tries again",
+          fw::LogLevel::Error);
+  if (storageProblemTold_) return;
+  storageProblemTold_ = true;
+  const bool german = setting("language") == "de";
+  story_.showPopup(german ? "Dein Spielstand kann gerade nicht gespeichert werden: Der Speicher "
+                            "ist voll oder schreibgeschützt. Die Geschichte geht weiter, sobald "
+                            "wieder gespeichert werden kann."
+                          : "Your progress cannot be saved right now: the storage is full or "
+                            "read-only. The story goes on as soon as it can be saved again.",
+                   german ? "Speicher" : "Storage");
 }
 
 void NodesModel::syncNodesFrom(const std::string& stamp, Done done) {
@@ -337,29 +415,55 @@ void NodesModel::setMessageRead(const NodePtr& node) {
 // --- The walk --------------------------------------------------------------------------------
 
 void NodesModel::getNextNode(const NodePtr& node, Delivery cb, bool fetchOnly) {
-  walk(node, Pending{std::move(cb), 0}, fetchOnly);
-}
-
-void NodesModel::walk(const NodePtr& node, Pending pending, bool fetchOnly) {
   if (!node) {
     app.log("NodesModel: the walk was asked to go on from no node", fw::LogLevel::Warning);
     return;
   }
   if (ChatController* controller = story_.chatController(); controller && controller->gameStopped())
     return;
+  // A second timer, a late view or a repeated delivery must not play a step twice.
+  if (step_) {
+    app.log(fw::str("NodesModel: a step is under way; the request to go on from node ", node->id,
+                    " is a repeat"),
+            fw::LogLevel::Warning);
+    return;
+  }
+  if (!fetchOnly && !currentNodes_.empty() &&
+      std::find(currentNodes_.begin(), currentNodes_.end(), node) == currentNodes_.end()) {
+    app.log(fw::str("NodesModel: node ", node->id, " is no longer current; the story goes on from ",
+                    currentNodes_.front()->id),
+            fw::LogLevel::Warning);
+    return;
+  }
+  if (answered_ == node) answered_.reset();
+  step_.emplace();
+  walk(node, Pending{std::move(cb), 0}, fetchOnly);
+}
+
+void NodesModel::walk(const NodePtr& node, Pending pending, bool fetchOnly) {
+  if (ChatController* controller = story_.chatController();
+      controller && controller->gameStopped()) {
+    endStep(false);
+    return;
+  }
   if (pending.chain > MAX_CHAIN) {
     app.log(fw::str("NodesModel: the story loops through chapter ends or conditions at node ",
                     node->id, "; the walk stops"),
             fw::LogLevel::Error);
+    endStep(false);
     return;
   }
   deliveryCallback_ = pending.cb;
   const std::vector<int64_t> successors = node->children();
-  if (!fetchOnly && !passNode(node, successors)) return;
+  if (!fetchOnly && !passNode(node, successors)) {
+    endStep(false);
+    return;
+  }
   const int64_t step = raiseStepCounter();
   if (successors.empty()) {
     app.log(fw::str("NodesModel: node ", node->id, " has no successors; the story rests there"));
     cancelNotifications();
+    endStep(false);
     return;
   }
   existingIds(successors,
@@ -376,7 +480,7 @@ bool NodesModel::passNode(const NodePtr& node, const std::vector<int64_t>& succe
       return false;
     }
     story_.saveEvent({{"kind", "chapter_reached"}, {"chapter_id", node->field("next_chapter_id")}});
-    saveNode(node, passed(node, Node::FINISHED));
+    saveInStep(node, passed(node, Node::FINISHED));
   } else if (node->is(Node::CONDITION)) {
     markAmongCurrent(node);
   } else if (node->is(Node::DECISION)) {
@@ -389,14 +493,14 @@ bool NodesModel::passNode(const NodePtr& node, const std::vector<int64_t>& succe
     }
   } else if (node->is(Node::START)) {
     story_.saveEvent({{"kind", "chapter_reached"}, {"chapter_id", 1}});
-    saveNode(node, passed(node, Node::FINISHED));
+    saveInStep(node, passed(node, Node::FINISHED));
   } else if (oneOf(node->type, FINISHED_WHEN_PASSED)) {
-    saveNode(node, passed(node, Node::FINISHED));
+    saveInStep(node, passed(node, Node::FINISHED));
   } else if (!node->is(Node::TEXTSTATUS)) {
     // A type this game does not know is passed like a message, so the story goes on.
     app.log(fw::str("NodesModel: node ", node->id, " has the unknown type \"", node->type, "\""),
             fw::LogLevel::Warning);
-    saveNode(node, passed(node, Node::FINISHED));
+    saveInStep(node, passed(node, Node::FINISHED));
   }
   return true;
 }
@@ -405,9 +509,9 @@ void NodesModel::markAmongCurrent(const NodePtr& chosen) {
   bool inSet = false;
   for (const NodePtr& node : currentNodes_) {
     inSet |= node == chosen;
-    saveNode(node, passed(node, node == chosen ? Node::CHOSEN : Node::FINISHED));
+    saveInStep(node, passed(node, node == chosen ? Node::CHOSEN : Node::FINISHED));
   }
-  if (!inSet) saveNode(chosen, passed(chosen, Node::CHOSEN));
+  if (!inSet) saveInStep(chosen, passed(chosen, Node::CHOSEN));
 }
 
 nlohmann::json NodesModel::passed(const NodePtr& node, const char* status) const {
@@ -423,7 +527,12 @@ int64_t NodesModel::raiseStepCounter() {
   SettingsModel* settings = app.settingsModel();
   if (!settings) return 0;
   const int64_t step = settings->getSettingInt("node_sort") + 1;
-  settings->setSetting("node_sort", step);
+  if (step_) {
+    settings->setCached("node_sort", step);  // stored with the step
+    step_->counted = true;
+  } else {
+    settings->setSetting("node_sort", step);
+  }
   return step;
 }
 
@@ -434,6 +543,7 @@ void NodesModel::onSuccessors(const NodePtr& from, std::optional<DBRows> rows,
     app.log(fw::str("NodesModel: the successors of node ", from->id,
                     " cannot be read; the story rests there"),
             fw::LogLevel::Error);
+    endStep(false);
     return;
   }
   setCurrentNodes(*rows);
@@ -445,15 +555,16 @@ void NodesModel::onSuccessors(const NodePtr& from, std::optional<DBRows> rows,
   }
   if (currentNodes_.empty()) {
     cancelNotifications();
+    endStep(false);
     return;
   }
   const NodePtr first = currentNodes_.front();
   const int64_t chatType = activeChatTypeId();
   for (const NodePtr& node : currentNodes_) {
     if (node == first) {
-      saveNode(node, {{"sort", step}, {"chat_type_id", chatType}});
+      saveInStep(node, {{"sort", step}, {"chat_type_id", chatType}});
     } else {
-      saveNode(node, {{"sort", step}});
+      saveInStep(node, {{"sort", step}});
     }
   }
   if (first->is(Node::SOCIAL)) story_.saveEvent({{"kind", "social_reached"}});
@@ -463,28 +574,31 @@ void NodesModel::onSuccessors(const NodePtr& from, std::optional<DBRows> rows,
   }
   Pending next{pending.cb, pending.chain + 1};
   if (first->is(Node::CHAPTEREND)) {
-    saveNode(first, {{"chat_type_id", chatType}, {"status", Node::OPEN}});
+    saveInStep(first, {{"chat_type_id", chatType}, {"status", Node::OPEN}});
     if (first->children().empty()) {
       if (ChatController* controller = story_.chatController()) controller->showEndScreen(true);
+      endStep(false);
       return;
     }
     walk(first, next, false);
     return;
   }
   if (first->is(Node::CONDITION)) {
-    // The walk tests its conditions in ascending id; none holding, the lowest id is taken.
-    NodePtr picked = resolveCondition(currentNodes_);
-    walk(picked ? picked : first, next, false);
+    walk(pickCondition(currentNodes_), next, false);
     return;
   }
   for (const NodePtr& node : currentNodes_) {
     const char* status = node->seconds("delay_busy") > 0 ? Node::WAITING : Node::OPEN;
-    saveNode(node, {{"status", status}, {"chat_type_id", chatType}});
+    saveInStep(node, {{"status", status}, {"chat_type_id", chatType}});
   }
   setNodeDates(first);
 }
 
 void NodesModel::deliver() {
+  endStep(true);
+}
+
+void NodesModel::handOver() {
   const NodeList set = currentNodes_;
   if (startCallback_) {
     Delivery cb = std::move(startCallback_);
@@ -521,8 +635,8 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool startAnew) {
       }
       collecting_ = false;
       if (siblingsCollected_.front()->is(Node::CONDITION)) {
-        NodePtr picked = resolveCondition(siblingsCollected_);
-        if (!picked) picked = siblingsCollected_.front();
+        // The branch the walk will take, by the walk's own rule.
+        NodePtr picked = pickCondition(siblingsCollected_);
         siblingsCollected_.clear();  // a later set of siblings is collected on its own
         if (!seen.insert(picked->id).second) break;
         path_.push_back(picked->id);
@@ -608,15 +722,23 @@ NodePtr NodesModel::resolveCondition(const NodeList& conditions) const {
   return nullptr;
 }
 
-void NodesModel::resolveDecision(const NodePtr& decision) {
-  if (!decision) return;
+NodePtr NodesModel::pickCondition(NodeList conditions) const {
+  std::sort(conditions.begin(), conditions.end(),
+            [](const NodePtr& a, const NodePtr& b) { return a->id < b->id; });
+  NodePtr picked = resolveCondition(conditions);
+  return picked ? picked : conditions.front();
+}
+
+std::vector<VariablePtr> NodesModel::applyDecision(const NodePtr& decision) {
+  std::vector<VariablePtr> changed;
+  if (!decision) return changed;
   const nlohmann::json& changes = decision->field("variables");
   if (!changes.is_array()) {
     if (!changes.is_null()) {
       app.log(fw::str("NodesModel: decision ", decision->id, " has variables that are no list"),
               fw::LogLevel::Warning);
     }
-    return;
+    return changed;
   }
   VariablesModel* variables = story_.variablesModel();
   for (const nlohmann::json& change : changes) {
@@ -631,8 +753,35 @@ void NodesModel::resolveDecision(const NodePtr& decision) {
     variable->value = VariableRules::applyChange(
         variable->value, Values::toText(Values::member(change, "change_type")),
         Values::member(change, "change_val"));
-    variables->saveVariable(variable);
+    changed.push_back(variable);
   }
+  return changed;
+}
+
+void NodesModel::resolveDecision(const NodePtr& decision) {
+  VariablesModel* variables = story_.variablesModel();
+  for (const VariablePtr& variable : applyDecision(decision)) variables->saveVariable(variable);
+}
+
+void NodesModel::answerDecision(const NodePtr& decision) {
+  if (!decision) return;
+  std::vector<DBSql> writes;
+  for (const VariablePtr& variable : applyDecision(decision)) {
+    writes.push_back(VariablesModel::saveStatement(*variable));
+  }
+  bool inSet = false;
+  for (const NodePtr& node : currentNodes_) {
+    inSet |= node == decision;
+    if (auto write =
+            writeColumns(node, passed(node, node == decision ? Node::CHOSEN : Node::FINISHED)))
+      writes.push_back(std::move(*write));
+  }
+  if (!inSet) {
+    if (auto write = writeColumns(decision, passed(decision, Node::CHOSEN)))
+      writes.push_back(std::move(*write));
+  }
+  answered_ = decision;
+  store(std::move(writes), [] {});
 }
 
 // --- Real-time delays ------------------------------------------------------------------------
@@ -697,7 +846,7 @@ void NodesModel::datePath(const NodeList& path) {
       stop = true;
       stopNode = node;  // of a decision set the last in path order
     }
-    saveNode(node, {{"date_start", cursor}});
+    saveInStep(node, {{"date_start", cursor}});
     if (node->isTextLike()) {
       const int64_t writing = getWritingDelay(*node);
       cursor += std::max(previousWriting, writing);

@@ -15,6 +15,7 @@
 #include "model/MainModel.h"
 #include "model/Node.h"
 #include "model/StoryHost.h"
+#include "model/Variable.h"
 #include "utils/connection/local/DBTypes.h"
 
 namespace vedra {
@@ -29,7 +30,8 @@ class NodesModel : public MainModel {
   static constexpr int64_t WRITING_DELAY_MAX = 6000;
   static constexpr int64_t LEAST_TIMER = 300;  // no writing or busy timer is shorter
 
-  static constexpr int64_t REWIND_NODE_ID = 2429;  // where a rewound chapter 29 starts again
+  static constexpr int64_t REWIND_NODE_ID = 2429;    // where a rewound chapter 29 starts again
+  static constexpr int64_t STORAGE_RETRY_MS = 2000;  // between tries to store a step that failed
 
   // Seconds between the reminders of one series, added one after the other.
   static const std::vector<int64_t>& notificationSteps();
@@ -85,8 +87,17 @@ class NodesModel : public MainModel {
 
   // --- The walk ------------------------------------------------------------------------------
   // Passes node (unless fetchOnly) and makes its successors current; they are delivered to cb.
-  // Chapter ends and conditions on the way are passed within the same step.
+  // Chapter ends and conditions on the way are passed within the same step. Everything a step
+  // changes is stored in one transaction before its set is delivered, so the story never runs
+  // ahead of what the file holds; while the file refuses writes the step is tried again every
+  // STORAGE_RETRY_MS and the player is told once. One step at a time: a request while a step is
+  // under way, or for a node that is not current, is a repeat and changes nothing.
   void getNextNode(const NodePtr& node, Delivery cb, bool fetchOnly = false);
+  // A step (or the dating of the current set at start) is under way: its set is not delivered.
+  bool stepInFlight() const { return step_.has_value(); }
+  // No step under way and no answer waiting for its step: a story without a current node has
+  // stopped between two nodes.
+  bool isResting() const { return !step_ && !answered_; }
   // The predicted path from the node up to the next point where the player or the app has to
   // act. The look-ahead state is kept between calls unless startAnew.
   std::vector<int64_t> getNodePath(int64_t id, bool startAnew = true);
@@ -100,6 +111,10 @@ class NodesModel : public MainModel {
   NodePtr resolveCondition(const NodeList& conditions) const;
   // Applies the decision's variable changes, each saved.
   void resolveDecision(const NodePtr& decision);
+  // The player's answer: the decision's variable changes are applied, it becomes "chosen" and
+  // its siblings "finished", all stored in one transaction. The walk goes on from it later; a
+  // restart in between goes on from the stored answer (the stalled-story check).
+  void answerDecision(const NodePtr& decision);
 
   // --- Real-time delays ----------------------------------------------------------------------
   // The writing time of a node in ms: from the text's length or `delay_writing`, held to
@@ -128,9 +143,30 @@ class NodesModel : public MainModel {
     int chain = 0;  // nodes passed automatically within this step (chapter ends, conditions)
   };
 
+  struct Step {  // the writes of the step under way
+    std::vector<DBSql> writes;
+    bool counted = false;  // the step counter was raised: the settings row goes with it
+  };
+
   std::string setting(const std::string& key) const;
   int64_t activeChatTypeId() const;
+  // Sets the columns on the node and gives the statement that stores them (nullopt: nothing to
+  // store).
+  std::optional<DBSql> writeColumns(const NodePtr& node, const nlohmann::json& values);
+  // saveNode, or within a step a write that waits for the step's transaction.
+  void saveInStep(const NodePtr& node, const nlohmann::json& values);
+  // Stores the step's writes; the set is then handed over when deliverAfter.
+  void endStep(bool deliverAfter);
+  // One transaction; tried again until the file takes it. stored runs once it did.
+  void store(std::vector<DBSql> writes, std::function<void()> stored);
+  void storageFailed(const std::string& message);
+  // The variables the decision changes, changed in memory.
+  std::vector<VariablePtr> applyDecision(const NodePtr& decision);
+  // The walk's rule for a set of conditions: in ascending id the first that holds, else the
+  // lowest id.
+  NodePtr pickCondition(NodeList conditions) const;
   void deliver();
+  void handOver();
   void cancelNotifications();
   void walk(const NodePtr& node, Pending pending, bool fetchOnly);
   bool passNode(const NodePtr& node, const std::vector<int64_t>& successors);
@@ -152,6 +188,9 @@ class NodesModel : public MainModel {
 
   Delivery deliveryCallback_;  // set by every getNextNode
   Delivery startCallback_;     // set by getCurrentNode, used once
+  std::optional<Step> step_;   // the step under way, until its writes are stored
+  NodePtr answered_;           // an answer whose step has not started yet
+  bool storageProblemTold_ = false;
 
   // Look-ahead state of getNodePath.
   std::vector<int64_t> path_;

@@ -145,6 +145,21 @@ void SettingsModel::updateSettings(const DBRow& settings) {
     app.log("updateSettings ignored: a reload replaced this settings model", fw::LogLevel::Warning);
     return;
   }
+  std::optional<DBSql> write = rowWrite(settings);
+  if (!write) {
+    onExecFinish();
+    return;
+  }
+  app.db().exec(std::move(write->sql), std::move(write->params),
+                lifetime.wrap([this](std::optional<int64_t>) { onExecFinish(); }));
+}
+
+std::optional<DBSql> SettingsModel::rowStatement() const {
+  if (!isLoaded() || !isCurrent()) return std::nullopt;
+  return rowWrite(_settings);
+}
+
+std::optional<DBSql> SettingsModel::rowWrite(const DBRow& settings) const {
   // Only the columns the file has: an older file lacks the reward columns until it is patched,
   // and naming them would make every write fail.
   std::string sql = "UPDATE settings SET ";
@@ -155,12 +170,8 @@ void SettingsModel::updateSettings(const DBRow& settings) {
     auto it = settings.find(column);
     params[column] = it != settings.end() ? *it : DBValue(nullptr);
   }
-  if (params.empty()) {
-    onExecFinish();
-    return;
-  }
-  app.db().exec(std::move(sql), std::move(params),
-                lifetime.wrap([this](std::optional<int64_t>) { onExecFinish(); }));
+  if (params.empty()) return std::nullopt;
+  return DBSql(std::move(sql), std::move(params));
 }
 
 void SettingsModel::onExecFinish() {
@@ -199,15 +210,22 @@ double SettingsModel::toNumber(const DBValue& value) {
 }
 
 DeviceReport& SettingsModel::deviceReport() {
-  if (!report_) report_ = std::make_unique<DeviceReport>(app.loop(), *this, app.network(),
-                                                         Config::getInstance());
+  if (!report_)
+    report_ =
+        std::make_unique<DeviceReport>(app.loop(), *this, app.network(), Config::getInstance());
   return *report_;
 }
 
-void SettingsModel::deviceSaveStart() { deviceReport().deviceSaveStart(); }
+void SettingsModel::deviceSaveStart() {
+  deviceReport().deviceSaveStart();
+}
 
-void SettingsModel::savePushId(const std::string& id) { deviceReport().savePushId(id); }
+void SettingsModel::savePushId(const std::string& id) {
+  deviceReport().savePushId(id);
+}
 
-void SettingsModel::saveEvent(const nlohmann::json& payload) { deviceReport().saveEvent(payload); }
+void SettingsModel::saveEvent(const nlohmann::json& payload) {
+  deviceReport().saveEvent(payload);
+}
 
 }  // namespace vedra

@@ -45,6 +45,9 @@ class SettingsModel : public MainModel, public DeviceReport::Host {
   void setSetting(const std::string& key, DBValue value) override;
   // One UPDATE of every column from the record, values bound with their types (null as NULL).
   void updateSettings(const DBRow& settings);
+  // The write of the whole cached row as one statement, for a save that must land together
+  // with others; nullopt when this model may not write (not loaded, or replaced by a reload).
+  std::optional<DBSql> rowStatement() const;
   // Runs after every row write, whether it succeeded or not.
   void onExecFinish();
 
@@ -78,6 +81,7 @@ class SettingsModel : public MainModel, public DeviceReport::Host {
  private:
   void load();
   bool isCurrent() const;
+  std::optional<DBSql> rowWrite(const DBRow& settings) const;
 
   DBRow _settings = nullptr;
   // Values set while a read of the row is on its way; laid over the row when it arrives, since

@@ -42,6 +42,9 @@ class StoryHost : public ModelHost {
   virtual int64_t soundLengthMs(const std::string& name) = 0;
   // The configuration's share by which busy times of a minute or more are lengthened.
   virtual double waitingMultiplier() { return 0; }
+  // Tells the player something in an information popup (the story cannot be stored); nothing
+  // where no popup exists.
+  virtual void showPopup(const std::string& /*text*/, const std::string& /*title*/) {}
 };
 
 }  // namespace vedra

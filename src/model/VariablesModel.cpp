@@ -67,8 +67,8 @@ void VariablesModel::saveVariable(const VariablePtr& variable, std::function<voi
     return;
   }
   const int64_t id = variable->id;
-  app.db().exec("UPDATE variables SET value = ? WHERE id = ?",
-                DBParams::array({Values::toText(variable->value), id}),
+  DBSql save = saveStatement(*variable);
+  app.db().exec(std::move(save.sql), std::move(save.params),
                 lifetime.wrap([this, id, done = std::move(done)](std::optional<int64_t> result) {
                   if (!result) {
                     app.log(fw::str("VariablesModel: variable ", id, " could not be saved"),
@@ -76,6 +76,11 @@ void VariablesModel::saveVariable(const VariablePtr& variable, std::function<voi
                   }
                   if (done) done();
                 }));
+}
+
+DBSql VariablesModel::saveStatement(const Variable& variable) {
+  return {"UPDATE variables SET value = ? WHERE id = ?",
+          DBParams::array({Values::toText(variable.value), variable.id})};
 }
 
 }  // namespace vedra

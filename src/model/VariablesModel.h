@@ -30,6 +30,8 @@ class VariablesModel : public MainModel {
   // Stores the value as text (a number in its shortest form, a failed subtraction as "NaN"),
   // bound as a parameter; done runs when the write has finished, whether it worked or not.
   void saveVariable(const VariablePtr& variable, std::function<void()> done = {});
+  // The statement saveVariable runs, for a save that must land together with others.
+  static DBSql saveStatement(const Variable& variable);
 
   const std::vector<VariablePtr>& variables() const { return variables_; }
 

@@ -14,6 +14,10 @@
 #include "utils/AssetManager.h"
 #include "view/ViewHost.h"
 
+namespace fw {
+class EventDispatcher;
+}
+
 namespace vedra {
 
 class BusyCountdown;
@@ -56,6 +60,8 @@ class ChatHost : public ViewHost {
   // its one-time reward.
   virtual void rateApp() = 0;
   virtual void shareApp() = 0;
+  // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
+  virtual fw::EventDispatcher* appEvents() { return nullptr; }
 
   // The active chat type's colour under key ("#RRGGBB"), or fallback when it has none.
   uint32_t chatColor(const std::string& key, uint32_t fallback = 0xFFFFFF) {

@@ -64,8 +64,11 @@ void GameViews::showPopup(const std::string& text, const std::string& title,
 }
 
 void GameViews::setBgBrightness(float brightness) {
-  if (defaultView_) defaultView_->setBgBrightness(brightness);
-  if (app_.settingsModel()) app_.settingsModel()->setSetting("bg_brightness", brightness);
+  if (chat_) {
+    chat_->setBgBrightness(brightness);
+  } else if (app_.settingsModel()) {
+    app_.settingsModel()->setSetting("bg_brightness", brightness);
+  }
 }
 
 float GameViews::headerAlpha() const {

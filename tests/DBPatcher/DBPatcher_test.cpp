@@ -169,6 +169,22 @@ TEST_F(DBPatcherTest, APatchWhoseVersionWasNotStoredRunsAgain) {
   EXPECT_EQ(value("SELECT version FROM settings"), 4);
 }
 
+TEST_F(DBPatcherTest, APatchIsUndoneWhenItsVersionCannotBeStored) {
+  LogRecorder log;
+  // Anything that stops the version write (here a trigger) must take the patch with it; a kept
+  // patch under the old version would collide with itself on every later start.
+  start(4, 3,
+        "CREATE TRIGGER keep_version BEFORE UPDATE OF version ON settings "
+        "BEGIN SELECT RAISE(ABORT, 'version locked'); END;");
+  const int64_t before = value("SELECT count(*) FROM texts");
+  patch();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(value("SELECT count(*) FROM texts"), before);
+  EXPECT_EQ(value("SELECT version FROM settings"), 3);
+  EXPECT_EQ(host.settings->getSetting("version"), 3);
+  EXPECT_TRUE(log.has("patch 4 failed and was rolled back (version locked)"));
+}
+
 // The file the build ships: it opens with the built-in key, states the newest version, needs no
 // patch and serves the texts of the language chosen at the first start.
 TEST(DBPatcher, TheShippedDatabaseOpensAndNeedsNoPatch) {

@@ -118,8 +118,7 @@ void HeadlessViews::answer(const NodePtr& decision) {
   bool current = false;
   for (const NodePtr& node : nodes->currentNodes()) current |= node == decision;
   if (!current) return;  // no longer offered: nothing changes
-  nodes->resolveDecision(decision);
-  decision->status = Node::CHOSEN;  // stored when the walk moves on
+  nodes->answerDecision(decision);
   after(DELAY_ANSWER_MS, [this, decision] { addUserMessage(decision); });
 }
 

@@ -111,7 +111,7 @@ void StoryWorld::startGame() {
 }
 
 void StoryWorld::checkForNextNode() {
-  if (!nodes_ || !controller_ || nodes_->getCurrentNodeCached()) return;
+  if (!nodes_ || !controller_ || !nodes_->isResting() || nodes_->getCurrentNodeCached()) return;
   if (NodePtr latest = nodes_->getLatestNodeCached()) {
     nodes_->getNextNode(latest, controller_->receiver(), true);
   }

@@ -120,6 +120,11 @@ class StoryWorld : public StoryHost, public IGameShell {
   ChatController* chatController() override { return controller_.get(); }
   ChatTypePtr activeChatType() override { return activeChatType_; }
   void saveEvent(const nlohmann::json& event) override { savedEvents_.push_back(event); }
+  // What the engine told the player in a popup of its own ("title: text").
+  void showPopup(const std::string& text, const std::string& title) override {
+    popups_.push_back(title + ": " + text);
+  }
+  const std::vector<std::string>& popups() const { return popups_; }
   int64_t soundLengthMs(const std::string& name) override;
 
   // --- IGameShell
@@ -170,6 +175,7 @@ class StoryWorld : public StoryHost, public IGameShell {
   int reloads_ = 0;
   std::vector<HeadlessViews::Line> transcript_;
   std::vector<nlohmann::json> savedEvents_;
+  std::vector<std::string> popups_;
   std::vector<std::string> shellCalls_;
   fw::Lifetime lifetime_;  // last: the world's own timers check it first
 };

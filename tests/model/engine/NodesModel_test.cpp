@@ -283,10 +283,10 @@ TEST(NodesModel, TheLookAheadStopsWhereThePlayerOrTheAppMustAct) {
       {"timing", 1185, "0", {1185, 10, 11, 12, 13, 15, 14}},  // decisions: last to first
       {"reminders", 1185, "0", {1185, 19}},                   // an input stops
       {"reminders", 20, "0", {20, 22, 21}},
-      // No condition holds: the last successor; the walk would take the lowest id instead.
-      {"branches", 41, "0", {41, 44, 46, 47, 48, 49, 51, 50}},
-      // Both hold: the later successor, where the walk takes the lower id.
-      {"branches", 53, "1", {53, 55, 57, 2429, 2431, 2430}},
+      // Conditions by the walk's own rule: none holding, the lowest id...
+      {"branches", 41, "0", {41, 43, 45, 47, 48, 49, 51, 50}},
+      // ...and of two that hold the lower id, whatever their order in the successor list.
+      {"branches", 53, "1", {53, 54, 56, 2429, 2431, 2430}},
       {"branches", 52, "0", {52}},
   };
   for (const Case& c : cases) {
@@ -401,25 +401,28 @@ TEST(NodesModel, ChapterEndsOnTheWayArePassedWithinOneStep) {
   EXPECT_EQ(walk.game.column(49, "chat_type_id"), 1);
 }
 
-TEST(NodesModel, TheWalkTestsConditionsInIdOrderAndDatesAnUnpredictedBranchAnew) {
-  // "yes" was taken: both conditions after "It gets dark." hold. The look-ahead from there
-  // predicted the later successor (Shadow); the walk takes the lower id (Light).
+// The look-ahead once tested conditions in another order than the walk: the branch taken was
+// found undated and its wait, long passed while the game was closed, was waited again.
+TEST(NodesModel, ALookAheadThatPickedAnotherBranchThanTheWalkMadePassedWaitsCountAgain) {
+  // "yes" was taken: both conditions after "It gets dark." hold; the walk takes the lower id
+  // (Light), and so must the dating.
   Walk walk("branches", "UPDATE nodes SET status = 'open' WHERE id = 49");
   walk.game.world().variablesModel()->getVariableByName("trust")->value = 1;
   auto offered = walk.step(51, true);  // bridge (53) becomes current and is dated
   ASSERT_TRUE(offered && ids(*offered) == std::vector<int64_t>{53});
   const int64_t dated = walk.game.now();
   EXPECT_EQ(walk.game.node(53)->date_start, dated);
-  EXPECT_EQ(walk.game.node(57)->date_start, dated + 3500);  // predicted, never reached
-  EXPECT_EQ(walk.game.node(56)->date_start, -1);
+  EXPECT_EQ(walk.game.node(56)->date_start, dated + 3500);
+  EXPECT_EQ(walk.game.node(57)->date_start, -1);  // the branch not taken stays undated
   walk.game.clock->advanceTo(walk.game.clock->monotonicMs() + 60'000);
   auto next = walk.step(53);
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(ids(*next), std::vector<int64_t>{56});
   EXPECT_EQ(walk.game.node(54)->status, "chosen");
   EXPECT_EQ(walk.game.node(55)->status, "finished");
-  EXPECT_EQ(walk.game.node(56)->date_start, walk.game.now());  // dated from this moment
-  EXPECT_EQ(walk.game.column(56, "date_start"), walk.game.now());
+  // Due a minute ago: shown at once, not dated again from now.
+  EXPECT_EQ(walk.game.node(56)->date_start, dated + 3500);
+  EXPECT_EQ(walk.game.column(56, "date_start"), dated + 3500);
 }
 
 TEST(NodesModel, WithNoConditionHoldingTheWalkTakesTheLowestId) {
@@ -496,6 +499,95 @@ TEST(NodesModel, ReachingAGameOverCancelsTheRemindersAndReportsIt) {
   EXPECT_TRUE(walk.game.notifications.pending.empty());
   EXPECT_EQ(kinds(walk.game.world().savedEvents()),
             std::vector<std::string>{"gameover_reached null"});
+}
+
+// --- What reaches the file, and when ---------------------------------------------------------
+
+TEST(NodesModel, AnAnswerIsStoredWholeTheMomentItIsGivenAndARestartGoesOnFromIt) {
+  EngineGame game("branches");
+  game.patch(
+      "UPDATE nodes SET status = 'finished', sort = 1 WHERE id IN (1185, 40);"
+      "UPDATE nodes SET status = 'open', sort = 2 WHERE id IN (41, 42);"
+      "UPDATE settings SET node_sort = 2");
+  game.start(false);
+  game.nodes().setCurrentNodes({{{"id", 41}}, {{"id", 42}}});
+  game.nodes().answerDecision(game.node(41));
+  game.world().settle();
+  EXPECT_FALSE(game.nodes().isResting());  // the walk from the answer is still to come
+  game.crash();                            // before the chat moves the story on
+  EXPECT_EQ(game.value("SELECT status FROM nodes WHERE id = 41"), "chosen");
+  EXPECT_EQ(game.value("SELECT status FROM nodes WHERE id = 42"), "finished");
+  EXPECT_EQ(game.value("SELECT value FROM variables WHERE name = 'trust'"), "1");
+  EXPECT_EQ(game.value("SELECT value FROM variables WHERE name = 'score'"), "01");
+  // The stalled-story check goes on from the answer: "yes" leads to "Thank you.".
+  game.start();
+  EXPECT_TRUE(game.reach(45));
+  EXPECT_EQ(game.node(41)->status, "chosen");
+  EXPECT_EQ(game.node(43)->status, "chosen");
+}
+
+TEST(NodesModel, AStepIsStoredWholeBeforeItsSetIsDelivered) {
+  Walk walk("branches", "UPDATE nodes SET status = 'open' WHERE id = 45");
+  EngineGame& game = walk.game;
+  std::vector<std::string> statements;
+  // The file as another reader sees it, at the moment the step's set is handed over.
+  std::vector<DBValue> seenAtDelivery;
+  game.nodes().getNextNode(game.node(45), [&](const NodeList&) {
+    seenAtDelivery = {game.value("SELECT status FROM nodes WHERE id = 48"),
+                      game.value("SELECT status || ' ' || sort || ' ' || date_start FROM nodes "
+                                 "WHERE id = 49"),
+                      game.value("SELECT node_sort FROM settings")};
+  });
+  game.world().settle();
+  ASSERT_EQ(seenAtDelivery.size(), 3u);
+  EXPECT_EQ(seenAtDelivery[0], "finished");
+  EXPECT_EQ(seenAtDelivery[1], "open 3 " + std::to_string(game.now()));
+  EXPECT_EQ(seenAtDelivery[2], 3);
+}
+
+TEST(NodesModel, AStepTheFileRefusesWaitsTellsThePlayerOnceAndGoesOnWhenWritesWorkAgain) {
+  // A full disk and read-only storage both end in a refused write; a trigger refuses the same way.
+  Walk walk("branches",
+            "UPDATE nodes SET status = 'open' WHERE id = 45;"
+            "CREATE TRIGGER full BEFORE UPDATE ON nodes BEGIN "
+            "SELECT RAISE(ABORT, 'database or disk is full'); END;");
+  EngineGame& game = walk.game;
+  std::optional<NodeList> delivered;
+  game.nodes().getNextNode(game.node(45), [&](const NodeList& set) { delivered = set; });
+  game.world().settle();
+  for (int retry = 0; retry < 3; ++retry) game.world().advance(NodesModel::STORAGE_RETRY_MS);
+  EXPECT_FALSE(delivered.has_value());  // the story does not run ahead of the file
+  EXPECT_TRUE(game.nodes().stepInFlight());
+  EXPECT_EQ(game.value("SELECT status FROM nodes WHERE id = 45"), "open");
+  EXPECT_EQ(game.value("SELECT node_sort FROM settings"), 0);
+  ASSERT_EQ(game.world().popups().size(), 1u);
+  EXPECT_NE(game.world().popups()[0].find("cannot be saved"), std::string::npos);
+
+  game.patch("DROP TRIGGER full");  // space again
+  game.world().advance(NodesModel::STORAGE_RETRY_MS);
+  ASSERT_TRUE(delivered.has_value());
+  EXPECT_EQ(ids(*delivered), std::vector<int64_t>{49});
+  EXPECT_EQ(game.value("SELECT status FROM nodes WHERE id = 45"), "finished");
+  EXPECT_EQ(game.value("SELECT node_sort FROM settings"), 3);
+  EXPECT_EQ(game.world().popups().size(), 1u);
+}
+
+TEST(NodesModel, ARepeatedRequestPlaysAStepOnce) {
+  Walk walk("branches", "UPDATE nodes SET status = 'open' WHERE id = 45");
+  EngineGame& game = walk.game;
+  int deliveries = 0;
+  auto count = [&](const NodeList&) { ++deliveries; };
+  game.nodes().getNextNode(game.node(45), count);
+  game.nodes().getNextNode(game.node(45), count);  // a second timer, a late view
+  game.world().settle();
+  EXPECT_EQ(deliveries, 1);
+  EXPECT_EQ(walk.steps(), 3);
+  // A node that is no longer current moves nothing either.
+  game.nodes().getNextNode(game.node(45), count);
+  game.world().settle();
+  EXPECT_EQ(deliveries, 1);
+  EXPECT_EQ(walk.steps(), 3);
+  EXPECT_EQ(game.first()->id, 49);
 }
 
 }  // namespace

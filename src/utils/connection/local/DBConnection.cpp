@@ -207,12 +207,24 @@ void DBConnection::exec(std::string sql, DBParams params, ExecCallback cb, bool 
 
 void DBConnection::transaction(std::vector<DBSql> stmts, TransactionCallback cb,
                                FailureCallback onFailure, DBAuthorizer authorizer) {
+  queueTransaction(std::move(stmts), std::move(cb), std::move(onFailure), std::move(authorizer),
+                   false);
+}
+
+void DBConnection::transactionNow(std::vector<DBSql> stmts, TransactionCallback cb,
+                                  FailureCallback onFailure) {
+  queueTransaction(std::move(stmts), std::move(cb), std::move(onFailure), {}, true);
+}
+
+void DBConnection::queueTransaction(std::vector<DBSql> stmts, TransactionCallback cb,
+                                    FailureCallback onFailure, DBAuthorizer authorizer, bool now) {
   Entry entry;
   entry.type = Entry::Type::Transaction;
   entry.stmts = std::move(stmts);
   entry.onCommit = std::move(cb);
   entry.onFailure = std::move(onFailure);
   entry.authorizer = std::move(authorizer);
+  entry.now = now;
   enqueue(std::move(entry));
 }
 
@@ -262,14 +274,23 @@ void DBConnection::execNextStmt() {
 
 void DBConnection::startTransaction() {
   Entry& entry = *currentStmt_;
-  auto tx = std::make_shared<DBTransaction>(std::move(entry.stmts), std::move(entry.authorizer));
+  const bool reuse = entry.now && !entry.authorizer;
+  auto tx =
+      std::make_shared<DBTransaction>(std::move(entry.stmts), std::move(entry.authorizer), reuse);
   auto done = lifetime_.wrap([this](DBResult result) { finished(std::move(result)); });
-  beginTimer_ = loop_.setTimeout(options_.transactionDelayMs, lifetime_.wrap([this, tx, done] {
-    beginTimer_ = 0;
+  auto begin = [this, tx, done] {
     submit([this, tx, done](DBEngine& engine) {
       DBResult result = tx->run(engine);
       loop_.post([done, result = std::move(result)]() mutable { done(std::move(result)); });
     });
+  };
+  if (entry.now) {
+    begin();
+    return;
+  }
+  beginTimer_ = loop_.setTimeout(options_.transactionDelayMs, lifetime_.wrap([this, begin] {
+    beginTimer_ = 0;
+    begin();
   }));
 }
 

@@ -71,6 +71,10 @@ class DBConnection {
   // (content from the server); transaction control inside the list is always refused.
   void transaction(std::vector<DBSql> stmts, TransactionCallback cb = {},
                    FailureCallback onFailure = {}, DBAuthorizer authorizer = {});
+  // The game's own saves that must land together (an answer, one step of the story): begins as
+  // soon as its turn comes, without the begin delay, and reuses prepared statements.
+  void transactionNow(std::vector<DBSql> stmts, TransactionCallback cb = {},
+                      FailureCallback onFailure = {});
 
   bool isOpen() const { return openResult_ && openResult_->ok; }
   // Set once the open has ended either way.
@@ -78,6 +82,8 @@ class DBConnection {
   // An entry is running (or waiting for its callback to finish).
   bool busy() const { return currentStmt_.has_value(); }
   size_t waiting() const { return stmtQueue_.size(); }
+  // Nothing running and nothing queued: every write asked for so far has ended.
+  bool idle() const { return !busy() && stmtQueue_.empty(); }
   const std::string& path() const { return options_.workingFile; }
 
  private:
@@ -93,9 +99,12 @@ class DBConnection {
     FailureCallback onFailure;
     DBAuthorizer authorizer;
     bool log = true;
+    bool now = false;  // a transaction without the begin delay
   };
   using Job = std::function<void(DBEngine&)>;
 
+  void queueTransaction(std::vector<DBSql> stmts, TransactionCallback cb, FailureCallback onFailure,
+                        DBAuthorizer authorizer, bool now);
   void enqueue(Entry entry);
   // Starts the next entry when idle and open.
   void execNextStmt();

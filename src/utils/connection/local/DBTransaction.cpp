@@ -11,13 +11,16 @@ bool isEmptyText(const std::string& sql) {
 
 }  // namespace
 
-DBTransaction::DBTransaction(std::vector<DBSql> stmts, DBAuthorizer authorizer)
-    : stmts_(std::move(stmts)), authorizer_(std::move(authorizer)) {
+DBTransaction::DBTransaction(std::vector<DBSql> stmts, DBAuthorizer authorizer,
+                             bool reuseStatements)
+    : stmts_(std::move(stmts)),
+      authorizer_(std::move(authorizer)),
+      reuseStatements_(reuseStatements && !authorizer_) {
   fw::Log::debug("Transaction DBTransaction");
 }
 
 DBResult DBTransaction::fail(DBEngine& engine, const std::string& error) {
-  engine.guardStatements(false);
+  if (!reuseStatements_) engine.guardStatements(false);
   fw::Log::warn("Transaction Error: " + error);
   DBResult result;
   result.ok = false;
@@ -44,7 +47,9 @@ DBResult DBTransaction::run(DBEngine& engine) {
     return result;
   }
   fw::Log::debug("Transaction beginn");
-  engine.guardStatements(true, authorizer_ ? &authorizer_ : nullptr);
+  // The game's own saves need no guard; setting one would make the engine prepare every kept
+  // statement again.
+  if (!reuseStatements_) engine.guardStatements(true, authorizer_ ? &authorizer_ : nullptr);
   if (stmts_.empty()) fw::Log::debug("Empty SQL QUERY - Skip");  // "no statement at all"
   for (const DBSql& stmt : stmts_) {
     if (isEmptyText(stmt.sql)) {
@@ -52,12 +57,12 @@ DBResult DBTransaction::run(DBEngine& engine) {
       continue;
     }
     fw::Log::debug(stmt.sql);
-    // Not cached: the statements were prepared under this transaction's rule.
-    DBResult step = engine.run(stmt.sql, stmt.params, false, false);
+    // Statements prepared under a transaction's rule are not kept for others.
+    DBResult step = engine.run(stmt.sql, stmt.params, false, reuseStatements_);
     if (!step.ok) return fail(engine, step.error);
     if (step.statements == 0) fw::Log::debug("Empty SQL QUERY - Skip");
   }
-  engine.guardStatements(false);
+  if (!reuseStatements_) engine.guardStatements(false);
   if (!engine.execPlain("COMMIT", &error)) return fail(engine, error);
   fw::Log::debug("Transaction successful");
   return DBResult{};

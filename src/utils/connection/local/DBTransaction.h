@@ -11,7 +11,10 @@ namespace vedra {
 
 class DBTransaction {
  public:
-  explicit DBTransaction(std::vector<DBSql> stmts, DBAuthorizer authorizer = {});
+  // reuseStatements keeps the prepared statements for the next run (the game's own saves; never
+  // with an authorizer, whose rule holds only for what was prepared under it).
+  explicit DBTransaction(std::vector<DBSql> stmts, DBAuthorizer authorizer = {},
+                         bool reuseStatements = false);
 
   // Database thread. ok once committed; otherwise the engine's message, with nothing changed.
   DBResult run(DBEngine& engine);
@@ -21,6 +24,7 @@ class DBTransaction {
 
   std::vector<DBSql> stmts_;  // run from the front
   DBAuthorizer authorizer_;   // limits what the statements may do; empty: anything
+  bool reuseStatements_ = false;
 };
 
 }  // namespace vedra
