@@ -14,6 +14,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/Stage.h"
 #include "framework/services/DesktopNotificationService.h"
+#include "framework/services/UrlOpener.h"
 #include "model/AchievementsModel.h"
 #include "model/AdsModel.h"
 #include "model/ChatTypesModel.h"
@@ -33,8 +34,11 @@
 #include "view/Chat.h"
 #include "view/GameViews.h"
 #include "view/Preloader.h"
+#include "view/components/CurrencyShop.h"
 #include "view/components/Popup.h"
+#include "view/components/header/Currency.h"
 #include "view/components/header/Header.h"
+#include "view/components/header/MainMenu.h"
 
 namespace vedra {
 namespace {
@@ -61,12 +65,12 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
       config_(Config::getInstance()),
       juggler_(std::make_shared<fw::Juggler>()),
       notificationService_(std::make_unique<fw::DesktopNotificationService>()),
-      busyCountdown_(std::make_unique<BusyCountdown>(loop)) {
+      urlOpener_(options_.urlOpener) {
   g_instance = this;
   setName("App");
   juggler_->setTimeSource([&loop] { return loop.now(); });
   fw::StageJuggler::attach(stage_, juggler_);
-  openUrl = [this](const std::string& url) { log("open " + url); };
+  stage_.setKeyFilter([this](fw::KeyEvent& event) { return routeKey(event); });
   loop_.setUncaughtErrorHandler([this](const std::string& m) { uncaughtErrorHandler(m); });
 
   AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
@@ -80,6 +84,7 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
 
 App::~App() {
   loop_.setUncaughtErrorHandler(nullptr);
+  stage_.setKeyFilter(nullptr);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -393,6 +398,12 @@ void App::reload() {
   init();
 }
 
+void App::reloadSoon() {
+  loop_.post(lifetime_.wrap([this] {
+    if (!reloading_) reload();
+  }));
+}
+
 void App::activateChatType() {
   auto finish = [this] {
     if (views_) views_->setBgBrightness(0);
@@ -521,6 +532,14 @@ std::string App::musicTrackOrDefault() {
   return name.empty() ? BgMusic::DEFAULT_TRACK : name;
 }
 
+void App::startChatSounds() {
+  if (chatSounds_) chatSounds_->startChatSounds();
+}
+
+void App::pauseChatSounds() {
+  if (chatSounds_) chatSounds_->pauseChatSounds();
+}
+
 // --- views -----------------------------------------------------------------------------------
 
 void App::addOverlay(const std::shared_ptr<fw::DisplayObject>& view) {
@@ -559,21 +578,43 @@ void App::savePushPermission(bool result) {
   if (result && nodesModel_ && config_.os() != "ios") nodesModel_->resetCurrentNotification();
 }
 
-void App::grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind) {
-  if (!settingsModel_) return;
+bool App::grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind) {
+  if (!settingsModel_) return false;
   int64_t reward = settingsModel_->getSettingInt(rewardKey);
-  if (settingsModel_->getSettingInt(rewardedKey) != 0 || reward <= 0) return;
+  if (settingsModel_->getSettingInt(rewardedKey) != 0 || reward <= 0) return false;
   settingsModel_->setSetting(rewardedKey, 1);
   settingsModel_->setSetting("premium_currency",
                              settingsModel_->getSettingInt("premium_currency") + reward);
   settingsModel_->saveEvent({{"kind", eventKind}, {"amount", reward}});
+  return true;
+}
+
+// The balance on display in the header and the Skipcoins overlay, after a reward.
+void App::reloadBalance() {
+  if (!views_) return;
+  if (Header* header = views_->header()) header->currency->loadCurrency();
+  if (CurrencyShop* shop = views_->currencyShop()) shop->loadCurrency();
 }
 
 void App::openShare() {
-  // The desktop has no share service: nothing opens and nothing is granted.
-  if (config_.isDesktop()) return;
-  grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded");
-  dispatchEventWith("paymentWasFinished");
+  // The desktop has no share dialog: the web page opens in the browser, and sharing pays
+  // nothing, since nobody shared.
+  if (config_.isDesktop()) {
+    openUrl(getShareLink());
+    return;
+  }
+  if (grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded")) reloadBalance();
+  // The share dialog itself is a phone service; the desktop build returned above.
+}
+
+void App::openUrl(const std::string& url) {
+  if (url.empty()) return;
+  if (!fw::UrlOpener::isWebAddress(url)) {
+    log("Error: not a web address, not opened: " + url, fw::LogLevel::Warning);
+    return;
+  }
+  log("open " + url);
+  if (urlOpener_) urlOpener_->open(url);
 }
 
 std::string App::getShareLink() const {
@@ -586,12 +627,13 @@ std::string App::getStoreLink(const std::string& store) const {
 }
 
 void App::gotoStore(const std::string& store) {
-  grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded");
-  if (openUrl) openUrl(getStoreLink(store));
+  // The new balance shows at once, not only at the widget's next refresh.
+  if (grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded")) reloadBalance();
+  openUrl(getStoreLink(store));
 }
 
 void App::gotoVedra() {
-  if (openUrl) openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
+  openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
 }
 
 void App::fbShareFinished(bool success) {
@@ -614,6 +656,39 @@ IPopup* App::popup() {
 
 IChatSounds* App::chatSounds() {
   return chatSounds_.get();
+}
+
+BusyCountdown* App::busyCountdown() {
+  MainMenu* menu = mainMenu();
+  return menu ? &menu->busyCountdown() : nullptr;
+}
+
+Header* App::gameHeader() const {
+  return views_ ? views_->header() : nullptr;
+}
+
+MainMenu* App::mainMenu() const {
+  return views_ ? views_->mainMenu() : nullptr;
+}
+
+void App::toggleCurrencyShop() {
+  if (views_) views_->toggleCurrencyShop();
+}
+
+void App::showCurrencyShop() {
+  if (views_) views_->showCurrencyShop();
+}
+
+void App::removeCurrencyShop() {
+  if (views_) views_->removeCurrencyShop();
+}
+
+void App::checkCurrencyShow() {
+  if (Header* header = gameHeader()) header->checkCurrencyShow();
+}
+
+bool App::routeKey(fw::KeyEvent& event) {
+  return state_ == State::Running && views_ && views_->routeKey(event);
 }
 
 void App::showGameOverScreen(const NodePtr& node) {

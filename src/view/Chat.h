@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/IChatView.h"
+#include "framework/display/KeyEvent.h"
 #include "view/ChatHost.h"
 #include "view/MainView.h"
 
@@ -43,6 +44,13 @@ class Chat : public MainView, public IChatView {
   // Through an adapter, for an App that does not implement ChatHost itself.
   explicit Chat(App& app);
   ~Chat() override;
+
+  // The chat's own keys; the app's key routing hands it every key that the popup, an overlay
+  // or the menu did not take. True when the chat took the key.
+  virtual bool handleKey(fw::KeyEvent& event) {
+    (void)event;
+    return false;
+  }
 
   // --- IChatView
   IChatBottom* bottom() override;

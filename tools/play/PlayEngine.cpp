@@ -96,6 +96,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   std::string usageError;
   world.onViewsCreated = [&](HeadlessViews& views) {
     views.seed(seed);
+    views.transcribeOffers = true;
     views.typedName = options.name;
     views.nextInput = [&]() -> std::string {
       return inputsTyped < options.inputs.size() ? options.inputs[inputsTyped++] : options.name;
@@ -129,7 +130,13 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   world.settle();
 
   int64_t steps = 0;
-  while (usageError.empty() && !world.endScreenShown() && !world.gameOverShown()) {
+  int restarts = 0;
+  while (usageError.empty() && !world.endScreenShown()) {
+    if (NodePtr over = world.gameOverShown()) {
+      if (over->chapter_id != 29 || restarts >= options.restarts29) break;
+      ++restarts;
+      world.restartChapter29();
+    }
     if (++steps > options.maxSteps) break;
     if (!world.advanceToNextTimer()) break;
   }
@@ -137,6 +144,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   for (const auto& line : world.transcript()) {
     result.transcript.push_back({line.epochMs, line.side, line.text});
   }
+  result.steps = steps;
   NodesModel* nodes = world.nodes();
   NodePtr current =
       nodes && !nodes->currentNodes().empty() ? nodes->currentNodes().front() : nullptr;
@@ -167,7 +175,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
 void PlayEngine::print(const Result& result, std::ostream& out) {
   for (const Line& line : result.transcript) {
     std::string side = line.side;
-    side.resize(6, ' ');
+    if (side.size() < 6) side.resize(6, ' ');
     std::string text = line.text;
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
       text.replace(at, 1, " / ");  // one line per shown node

@@ -33,6 +33,7 @@ class PlayEngine {
     std::string name = "Alex";                 // typed for every name input
     int64_t startEpochMs = 1'700'000'000'000;  // the device clock at the start
     int64_t maxSteps = 200000;                 // timers fired before giving up (a story that loops)
+    int restarts29 = 0;  // times the chapter-29 game-over screen is tapped to restart the chapter
   };
 
   struct Line {
@@ -46,6 +47,7 @@ class PlayEngine {
     std::vector<Line> transcript;
     std::string last;  // "stopped at node ...: why"
     int64_t stoppedAt = 0;
+    int64_t steps = 0;  // jumps of the simulated clock it took
   };
 
   static Result run(const Options& options);
