@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -136,13 +137,15 @@ DBOpenResult DBEngine::check(const std::string& path, const std::string& key, bo
 bool DBEngine::checkPages(const std::string& path, DBOpenResult* result) {
   sqlite3_stmt* stmt = nullptr;
   std::string findings;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr);
+  // The first few findings say enough; a badly damaged file has hundreds.
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(4)", -1, &stmt, nullptr);
   while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const unsigned char* line = sqlite3_column_text(stmt, 0);
     if (!findings.empty()) findings += "; ";
     findings += line ? reinterpret_cast<const char*>(line) : "";
     rc = SQLITE_OK;
   }
+  std::replace(findings.begin(), findings.end(), '\n', ' ');
   if (rc != SQLITE_DONE) findings = sqlite3_errmsg(db_);
   sqlite3_finalize(stmt);
   if (rc == SQLITE_DONE && findings == "ok") return true;
