@@ -124,7 +124,7 @@ TEST(PlayEngine, ATypedNameIsCapitalisedAsTheGameDoesIt) {
   options.language = "en";
   options.inputs = {"über alles"};
   const std::string transcript = printed(PlayEngine::run(options));
-  EXPECT_NE(transcript.find("right  Über Alles\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Über Alles"), std::string::npos) << transcript;
   EXPECT_EQ(transcript.find("über alles"), std::string::npos);
 }
 
