@@ -209,6 +209,10 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "report the problems of a story folder");
   check->add_option("story", options.storyDir, "folder of the story's .yaml files")->required();
   check->add_option("--lock", options.lockPath, "id lock file (default: STORY/ids.lock)");
+  check->add_option("--assets", options.assetsDir,
+                    "install folder (build/assets): warn of picture and sound names it lacks");
+  check->add_option("--art", options.artDir,
+                    "art sources with the bubbles' colours (default: STORY/../art)");
 
   vedra::play::PlayEngine::Options playOptions;
   std::string choices;
