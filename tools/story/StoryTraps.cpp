@@ -58,7 +58,8 @@ double StoryTraps::contrast(uint32_t a, uint32_t b) {
 
 size_t StoryTraps::bubbleLines(const std::string& text) {
   std::string flat = text;
-  for (size_t at = flat.find("\\n"); at != std::string::npos; at = flat.find("\\n", at)) flat.replace(at, 2, "\n");
+  for (size_t at = flat.find("\\n"); at != std::string::npos; at = flat.find("\\n", at))
+    flat.replace(at, 2, "\n");
   size_t lines = 0;
   std::istringstream paragraphs(flat);
   std::string paragraph;
@@ -102,13 +103,15 @@ void StoryTraps::checkWalk() {
     // A last branch that holds for every value ("like" an empty text) is the set's "else".
     std::vector<const StoryGraph::Node*> real;
     for (const auto* node : holding) {
-      const bool catchAll = Values::toText(Values::member(node->payload, "condition_type")) == "like" &&
-                            Values::toText(Values::member(node->payload, "condition_value")).empty();
+      const bool catchAll =
+          Values::toText(Values::member(node->payload, "condition_type")) == "like" &&
+          Values::toText(Values::member(node->payload, "condition_value")).empty();
       if (!catchAll) real.push_back(node);
     }
     if (real.size() < 2 || !overlapsSeen.insert(set.front()->id).second) return;
     std::string names;
-    for (const auto* node : real) names += (names.empty() ? "`" : ", `") + graph.nameOf(*node) + "`";
+    for (const auto* node : real)
+      names += (names.empty() ? "`" : ", `") + graph.nameOf(*node) + "`";
     diag_.warning(real[1]->pos, "conditions " + names +
                                     " hold together on a path play can take; the walk takes `" +
                                     graph.nameOf(*holding.front()) + "` (the lowest id)");
@@ -123,7 +126,8 @@ void StoryTraps::checkWalk() {
   std::function<void(const StoryWalk::State&, const StoryWalk::Stop&, int)> explore =
       [&](const StoryWalk::State& at, const StoryWalk::Stop& stop, int depth) {
         if (depth > 2000) return;
-        if (!seen.insert(at.key() + "#" + std::to_string(stop.node ? stop.node->id : 0)).second) return;
+        if (!seen.insert(at.key() + "#" + std::to_string(stop.node ? stop.node->id : 0)).second)
+          return;
         if (stop.kind == StoryWalk::StopKind::Decision) {
           for (size_t i = 0; i < stop.options.size(); ++i) {
             StoryWalk::State next = at;
@@ -161,9 +165,10 @@ void StoryTraps::checkAdds() {
           variable = ref.name;
         }
       }
-      diag_.warning(pos, "`add` on `" + variable +
-                             "`, whose value is read as text at every start: \"0\" + 1 gives \"01\" "
-                             "(count with `set`, or compare texts)");
+      diag_.warning(pos,
+                    "`add` on `" + variable +
+                        "`, whose value is read as text at every start: \"0\" + 1 gives \"01\" "
+                        "(count with `set`, or compare texts)");
     }
   }
 }
@@ -239,22 +244,28 @@ void StoryTraps::checkAssetNames() {
   }
   for (const Story::Node& node : story_.nodes) {
     const std::string file =
-        node.payload.contains("filename") ? Values::toText(nlohmann::json::parse(node.payload["filename"].dump())) : "";
+        node.payload.contains("filename")
+            ? Values::toText(nlohmann::json::parse(node.payload["filename"].dump()))
+            : "";
     if ((node.type == "sound" || node.type == "bgsound") && !file.empty() && !sounds.count(file))
       diag_.warning(node.pos, "no sound in " + options_.assetsDir + " is called `" + file + "`");
-    if (node.type == "image" && !file.empty() && !pictures.count(file) && !pictures.count(file + "_en"))
+    if (node.type == "image" && !file.empty() && !pictures.count(file) &&
+        !pictures.count(file + "_en"))
       diag_.warning(node.pos, "no picture in " + options_.assetsDir + " is called `" + file + "`");
     if (node.type == "bgchange" && node.payload.contains("path")) {
       const std::string path = Values::toText(nlohmann::json::parse(node.payload["path"].dump()));
       if (!path.empty() && path != "default" && !pictures.count(path))
-        diag_.warning(node.pos, "no picture in " + options_.assetsDir + " is called `" + path + "`");
+        diag_.warning(node.pos,
+                      "no picture in " + options_.assetsDir + " is called `" + path + "`");
     }
     if (node.type == "pictureseries" && node.payload.contains("prefix")) {
-      const std::string prefix = Values::toText(nlohmann::json::parse(node.payload["prefix"].dump()));
+      const std::string prefix =
+          Values::toText(nlohmann::json::parse(node.payload["prefix"].dump()));
       bool any = false;
       for (const std::string& name : pictures) any |= name.rfind(prefix, 0) == 0;
       if (!any)
-        diag_.warning(node.pos, "no picture in " + options_.assetsDir + " starts with `" + prefix + "`");
+        diag_.warning(node.pos,
+                      "no picture in " + options_.assetsDir + " starts with `" + prefix + "`");
     }
   }
 }
@@ -290,9 +301,10 @@ void StoryTraps::checkContrast() {
         const double ratio = contrast(*text, *behind);
         const double least = pair.units >= 24 ? 3.0 : 4.5;
         if (ratio < least)
-          diag_.warning(type.pos, "chat type `" + type.label + "`: " + pair.text + " " + hex(*text) +
-                                      " on " + background + " " + hex(*behind) + " has a contrast of " +
-                                      oneDecimal(ratio) + ":1, below " + oneDecimal(least) + ":1");
+          diag_.warning(type.pos, "chat type `" + type.label + "`: " + pair.text + " " +
+                                      hex(*text) + " on " + background + " " + hex(*behind) +
+                                      " has a contrast of " + oneDecimal(ratio) + ":1, below " +
+                                      oneDecimal(least) + ":1");
       }
     }
   }
