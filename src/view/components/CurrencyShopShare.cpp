@@ -10,21 +10,12 @@
 namespace vedra {
 
 CurrencyShopShare::CurrencyShopShare(App& game, float scale)
-    : MainView(game), game_(game), scale_(scale) {
+    : MainView(game),
+      game_(game),
+      scale_(scale),
+      follower_(
+          game.adsModel(), [this] { removeAds(); }, [this] { setupAds(); }) {
   setName("CurrencyShopShare");
-  if (AdsModel* ads = game.adsModel()) {
-    startListener_ = ads->addEventListener(AdsModel::ADS_RELOAD_START,
-                                           lifetime.wrap([this](fw::Event&) { removeAds(); }));
-    finishListener_ = ads->addEventListener(AdsModel::ADS_RELOAD_FINISH,
-                                            lifetime.wrap([this](fw::Event&) { setupAds(); }));
-  }
-}
-
-CurrencyShopShare::~CurrencyShopShare() {
-  if (AdsModel* ads = game_.adsModel()) {
-    ads->removeEventListener(AdsModel::ADS_RELOAD_START, startListener_);
-    ads->removeEventListener(AdsModel::ADS_RELOAD_FINISH, finishListener_);
-  }
 }
 
 void CurrencyShopShare::buildView() {

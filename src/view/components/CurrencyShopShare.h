@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/EventDispatcher.h"
 #include "view/MainView.h"
+#include "view/components/PromotedApp.h"
 
 namespace vedra {
 
@@ -19,7 +19,6 @@ class CurrencyShopShare : public MainView {
 
   // scale: design units to the units of the panel it sits in.
   CurrencyShopShare(App& game, float scale);
-  ~CurrencyShopShare() override;
   void setupAds();
   void removeAds();
   const std::vector<std::shared_ptr<MainView>>& tiles() const { return tiles_; }
@@ -33,7 +32,7 @@ class CurrencyShopShare : public MainView {
   App& game_;
   float scale_;
   std::vector<std::shared_ptr<MainView>> tiles_;
-  fw::EventDispatcher::ListenerId startListener_ = 0, finishListener_ = 0;
+  AdsFollower follower_;
 };
 
 }  // namespace vedra

@@ -9,21 +9,12 @@
 
 namespace vedra {
 
-MainmenuShare::MainmenuShare(App& game) : MainView(game), game_(game) {
+MainmenuShare::MainmenuShare(App& game)
+    : MainView(game),
+      game_(game),
+      follower_(
+          game.adsModel(), [this] { removeAds(); }, [this] { setupAds(); }) {
   setName("MainmenuShare");
-  if (AdsModel* ads = game.adsModel()) {
-    startListener_ = ads->addEventListener(AdsModel::ADS_RELOAD_START,
-                                           lifetime.wrap([this](fw::Event&) { removeAds(); }));
-    finishListener_ = ads->addEventListener(AdsModel::ADS_RELOAD_FINISH,
-                                            lifetime.wrap([this](fw::Event&) { setupAds(); }));
-  }
-}
-
-MainmenuShare::~MainmenuShare() {
-  if (AdsModel* ads = game_.adsModel()) {
-    ads->removeEventListener(AdsModel::ADS_RELOAD_START, startListener_);
-    ads->removeEventListener(AdsModel::ADS_RELOAD_FINISH, finishListener_);
-  }
 }
 
 void MainmenuShare::buildView() {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/EventDispatcher.h"
 #include "utils/connection/local/DBTypes.h"
 #include "view/MainView.h"
+#include "view/components/PromotedApp.h"
 
 namespace fw {
 class TextField;
@@ -26,7 +26,6 @@ class MainmenuShare : public MainView {
   static constexpr float HEADLINE_GAP = 50;  // above the list
 
   explicit MainmenuShare(App& game);
-  ~MainmenuShare() override;
   void setupAds();
   void removeAds();
   const std::vector<std::shared_ptr<MainmenuShareButton>>& buttons() const { return buttons_; }
@@ -40,7 +39,7 @@ class MainmenuShare : public MainView {
   App& game_;
   std::shared_ptr<fw::TextField> headline_;
   std::vector<std::shared_ptr<MainmenuShareButton>> buttons_;
-  fw::EventDispatcher::ListenerId startListener_ = 0, finishListener_ = 0;
+  AdsFollower follower_;
 };
 
 }  // namespace vedra

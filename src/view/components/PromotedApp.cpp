@@ -2,8 +2,29 @@
 
 #include "App.h"
 #include "Config.h"
+#include "model/AdsModel.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
+
+namespace vedra {
+
+AdsFollower::AdsFollower(AdsModel* ads, std::function<void()> emptied,
+                         std::function<void()> rebuilt)
+    : ads_(ads) {
+  if (!ads_) return;
+  start_ = ads_->addEventListener(AdsModel::ADS_RELOAD_START,
+                                  [emptied = std::move(emptied)](fw::Event&) { emptied(); });
+  finish_ = ads_->addEventListener(AdsModel::ADS_RELOAD_FINISH,
+                                   [rebuilt = std::move(rebuilt)](fw::Event&) { rebuilt(); });
+}
+
+AdsFollower::~AdsFollower() {
+  if (!ads_) return;
+  ads_->removeEventListener(AdsModel::ADS_RELOAD_START, start_);
+  ads_->removeEventListener(AdsModel::ADS_RELOAD_FINISH, finish_);
+}
+
+}  // namespace vedra
 
 namespace vedra::PromotedApp {
 

@@ -1,5 +1,7 @@
 #include "view/components/RatePopup.h"
 
+#include <algorithm>
+
 #include "App.h"
 #include "Config.h"
 #include "framework/animation/Juggler.h"
@@ -12,8 +14,9 @@
 
 namespace vedra {
 namespace {
-constexpr float MARGIN = 50;  // design units, left and right of the texts
-}
+constexpr float MARGIN = 50;      // design units, left and right of the texts
+constexpr float DIVIDER_Y = 330;  // the panel's line between rating and sharing
+}  // namespace
 
 RatePopup::RatePopup(App& game) : MainView(game), game_(game) {
   setName("RatePopup");
@@ -50,7 +53,8 @@ void RatePopup::buildView() {
   store_->addEventListener(fw::Button::TRIGGERED, lifetime.wrap([this](fw::Event&) {
     game_.gotoStore(store_->name() == "apple" ? "ios" : "android");
   }));
-  y += 86 * s + 26 * s;
+  // Sharing sits below the panel's dividing line, whatever the texts above took.
+  y = std::max(y + 86 * s, DIVIDER_Y * s) + 22 * s;
   line(app.transl("ratepopup_sharetitle1"), "HelvBd", 28, 0xF2F6FF, 4);
   line(app.transl("ratepopup_sharetitle2"), "HelvLt", 24, 0xC9D6EE, 12);
   share_ = addChild(std::make_shared<fw::Button>(assets.getTexture("fb")));

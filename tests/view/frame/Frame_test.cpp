@@ -19,6 +19,7 @@
 #include "framework/platform/Display.h"
 #include "framework/services/UrlOpener.h"
 #include "model/AdsModel.h"
+#include "model/ChatTypesModel.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "tests/server/ServerProcess.h"
@@ -30,6 +31,8 @@
 #include "view/components/MainmenuShare.h"
 #include "view/components/MainmenuShareButton.h"
 #include "view/components/Popup.h"
+#include "view/components/RatePopup.h"
+#include "view/components/header/Avatar.h"
 #include "view/components/header/Currency.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
@@ -413,6 +416,105 @@ TEST_F(FrameTest, ThePromotedAppsShowUnderTheMenuAndInTheOverlayAndOpenTheirStor
   tap(row.tiles().back().get());
   EXPECT_EQ(browser->opened, std::vector<std::string>{app->getShareLink()});
   EXPECT_EQ(settings().getSettingInt("premium_currency"), before);
+}
+
+TEST_F(FrameTest, ANewServerListReplacesTheBannersWithPicturesFetchedFromTheServer) {
+  start(/*withServer=*/true);
+  AssetManager& assets = AssetManager::getInstance();
+  ASSERT_TRUE(drive([&] { return assets.getTexture("zandrok") != nullptr; }));
+  // The server keeps its pictures in its update folder; the game fetches them over HTTP.
+  const fs::path pictures = fs::path(data.file("server")) / "updates" / "prod";
+  fs::create_directories(pictures);
+  const fs::path promo = fs::path(VEDRA_TEST_ASSETS_DIR) / "graphics/content/promo";
+  fs::copy_file(promo / "promo_lumen_icon.png", pictures / "lumen_icon.png");
+  fs::copy_file(promo / "promo_lumen_banner.jpg", pictures / "lumen_banner.jpg");
+  const std::string base = server->base() + "updates/prod/";
+  auto entry = [&](int id, const std::string& icon, const std::string& banner,
+                   const std::string& iconPath) {
+    return nlohmann::json{{"id", id},
+                          {"title_de", "LUMEN"},
+                          {"title_en", "LUMEN"},
+                          {"description_de", "Licht"},
+                          {"description_en", "Light"},
+                          {"image_path", iconPath},
+                          {"image_name", icon},
+                          {"banner_path", base + banner + ".jpg"},
+                          {"banner_name", banner},
+                          {"image_width", 180},
+                          {"image_height", 180},
+                          {"link_ios", "https://apps.example/ios/" + icon},
+                          {"link_android", "https://apps.example/android/" + icon}};
+  };
+  openMenu();
+  app->adsModel()->applyFetchAnswer(
+      {{"unserespiele",
+        {entry(9, "lumen_icon", "lumen_banner", base + "lumen_icon.png"),
+         // A server naming the game's own dimming picture takes nothing away from the game.
+         entry(10, "trans", "trans", base + "trans.png"),
+         // Only web addresses are fetched.
+         entry(11, "passwd", "lumen_banner", "/etc/passwd")}}});
+  EXPECT_TRUE(menu().share()->buttons().empty());  // emptied while the list is replaced
+  ASSERT_TRUE(drive([&] { return !menu().share()->buttons().empty(); }));
+  ASSERT_EQ(menu().share()->buttons().size(), 2u);  // the first two rows
+  EXPECT_EQ(menu().share()->buttons()[0]->ad()["image_name"], "lumen_icon");
+  EXPECT_NE(assets.getTexture("lumen_banner"), nullptr);
+  EXPECT_EQ(assets.getTexture("zandrok"), nullptr);  // the old list's pictures went with it
+  EXPECT_NE(assets.getTexture("trans"), nullptr);
+  EXPECT_EQ(assets.getTexture("passwd"), nullptr);
+  screenshot("promotion_replaced");
+  // The same list again changes nothing.
+  const auto before = menu().share()->buttons()[0];
+  app->adsModel()->applyFetchAnswer(
+      {{"unserespiele", {entry(9, "lumen_icon", "lumen_banner", "")}}});
+  pass(200);
+  EXPECT_EQ(menu().share()->buttons()[0], before);
+}
+
+TEST_F(FrameTest, TheRatePanelPaysEachRewardOnce) {
+  start();
+  settings().setSetting("reward_storelink", 25);
+  settings().setSetting("language", "de");
+  auto panel = std::make_shared<RatePopup>(*app);
+  app->addOverlay(panel);
+  panel->setPosition((640 - RatePopup::WIDTH) / 2, 300);
+  panel->show();
+  pass(900);
+  EXPECT_FLOAT_EQ(panel->alpha(), 1);
+  screenshot("rate_panel");
+  EXPECT_EQ(panel->storeButton()->name(), "google");
+  const int64_t before = settings().getSettingInt("premium_currency");
+  tap(panel->storeButton());
+  tap(panel->storeButton());
+  EXPECT_EQ(settings().getSettingInt("premium_currency"), before + 25);
+  EXPECT_EQ(browser->opened, std::vector<std::string>(2, Config::getInstance().STORE_ANDROID));
+  tap(panel->shareButton());
+  EXPECT_EQ(browser->opened.back(), Config::getInstance().WEB_PAGE_DE);
+  app->removeOverlay(panel);
+}
+
+TEST_F(FrameTest, AnotherLookHasNeitherBalanceNorMenuAndAFadedChatStartsWithoutHeader) {
+  start();
+  settings().setSetting("chat_fade", 0);
+  const ChatTypePtr other = [&] {
+    for (const ChatTypePtr& type : app->chatTypesModel()->chatTypes()) {
+      if (!type->isDefault()) return type;
+    }
+    return ChatTypePtr();
+  }();
+  ASSERT_NE(other, nullptr);
+  bool stored = false;
+  app->chatTypesModel()->setTypeActive(other->id, [&] { stored = true; });
+  ASSERT_TRUE(drive([&] { return stored; }));
+  app->reload();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  pass(500);
+  EXPECT_FALSE(header().menuButton->visible());
+  EXPECT_EQ(header().avatar()->button(), nullptr);
+  header().currency->show();
+  EXPECT_FALSE(header().currency->visible());
+  EXPECT_FLOAT_EQ(header().alpha(), 0);
+  press(fw::Key::Escape);  // no menu to open in this look
+  EXPECT_FALSE(menu().visible());
 }
 
 }  // namespace
