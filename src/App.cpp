@@ -688,20 +688,25 @@ bool App::routeKey(fw::KeyEvent& event) {
 }
 
 void App::showGameOverScreen(const NodePtr& node) {
-  // The game-over screens come with the screens work; until then the story rests here.
-  log(fw::str("game over at node ", node ? node->id : -1));
+  if (views_ && node) views_->showGameOverScreen(node);
 }
 
-void App::showEndScreen(bool) {
-  log("the story has ended");
+void App::showEndScreen(bool fade) {
+  if (views_) views_->showEndScreen(fade);
 }
 
-void App::showFadeText(const NodePtr&, std::function<void()> faded) {
-  // The fade-text overlay comes with the overlays work; the story goes on at once.
-  if (faded) loop_.post(gameLifetime_.wrap([faded] { faded(); }));
+void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
+  if (views_ && node) {
+    views_->showFadeText(node, std::move(faded));
+  } else if (faded) {
+    loop_.post(gameLifetime_.wrap([faded] { faded(); }));  // nothing to show it on
+  }
 }
 
-void App::showFullscreenPicture(const nlohmann::json&, double, double) {}
+void App::showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                                double width, double height) {
+  if (views_) views_->showFullscreenPicture(picture, centreX, centreY, width, height);
+}
 
 // --- StoryHost -------------------------------------------------------------------------------
 

@@ -192,8 +192,8 @@ class App : public fw::Sprite,
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
-  void showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                             double centreY) override;
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                             double width, double height) override;
 
   bool appActive() const override { return appActive_; }
   // --- SoundHost

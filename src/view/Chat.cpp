@@ -97,7 +97,11 @@ void Chat::buildView() {
 
   SettingsModel* settings = chat_.settingsModel();
   if (settingIsZero(settings, "app_init")) {
-    chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    auto screen = chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    if (screen && !startScreen_) {
+      startScreen_ = screen;
+      addChild(startScreen_);
+    }
   } else {
     getFinishedMessages();
   }
@@ -108,6 +112,7 @@ void Chat::dropView() {
   lifetime.reset();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   bottom_.reset();
   chatList_.reset();
   buttonTop_.reset();
@@ -117,6 +122,10 @@ void Chat::dropView() {
 void Chat::getFinishedMessages() {
   ChatController* controller = chat_.chatController();
   if (controller && controller->gameStopped()) return;
+  if (startScreen_) {
+    startScreen_->removeFromParent();
+    startScreen_.reset();
+  }
   NodesModel* nodes = chat_.nodesModel();
   if (!nodes) {
     app.log("Chat: there is no story to show", fw::LogLevel::Error);
@@ -566,6 +575,7 @@ void Chat::dispose() {
   stopAnimations();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   // The parts leave with their own clean-up; the view stays where App put it until App drops it.
   removeChildren();
   bottom_.reset();

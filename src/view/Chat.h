@@ -84,6 +84,7 @@ class Chat : public MainView, public IChatView {
   const std::shared_ptr<ButtonTop>& buttonTop() const { return buttonTop_; }
   const std::shared_ptr<DecisionList>& currentDecisionList() const { return decisions_; }
   const std::string& latestDay() const { return latestDay_; }
+  const std::shared_ptr<fw::DisplayObject>& startScreen() const { return startScreen_; }
   // The background shown and the one cross-fading in; at most one of each pair is set.
   const std::shared_ptr<DefaultBg>& defaultbg() const { return defaultbg_; }
   const std::shared_ptr<AlternativeBg>& alternativebg() const { return alternativebg_; }
@@ -123,9 +124,10 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<ChatBottom> bottom_;
   std::shared_ptr<ChatList> chatList_;
   std::shared_ptr<ButtonTop> buttonTop_;
-  std::shared_ptr<DecisionList> decisions_;  // being collected or on show
-  std::string latest_;                       // the kind of the last thing placed
-  std::string latestDay_;                    // the label of the last day separator
+  std::shared_ptr<DecisionList> decisions_;         // being collected or on show
+  std::shared_ptr<fw::DisplayObject> startScreen_;  // until the conversation is rebuilt
+  std::string latest_;                              // the kind of the last thing placed
+  std::string latestDay_;                           // the label of the last day separator
   std::shared_ptr<DefaultBg> defaultbg_;
   std::shared_ptr<AlternativeBg> alternativebg_;
   std::shared_ptr<DefaultBg> defaultbg_next_;

@@ -58,9 +58,10 @@ class TestChatHost : public ChatHost {
   BusyCountdown* busyCountdown() override { return world_.busyCountdown(); }
   bool isSoundActive() const override { return true; }
   double headerHeight() const override { return 107; }
-  void showStartScreen(std::function<void()> started) override {
+  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()> started) override {
     calls.push_back("startScreen");
     started();
+    return nullptr;
   }
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed) override {
     calls.push_back("overlay " + node->type);
