@@ -25,6 +25,7 @@ namespace fw {
 class Audio;
 class HttpClient;
 class Image;
+struct KeyEvent;
 class Juggler;
 class LocalNotificationService;
 class SoundChannel;

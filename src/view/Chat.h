@@ -46,11 +46,9 @@ class Chat : public MainView, public IChatView {
   ~Chat() override;
 
   // The chat's own keys; the app's key routing hands it every key that the popup, an overlay
-  // or the menu did not take. True when the chat took the key.
-  virtual bool handleKey(fw::KeyEvent& event) {
-    (void)event;
-    return false;
-  }
+  // or the menu did not take: Enter sends the decision or the name, Left/Right page the
+  // decisions, PageUp/PageDown/Home/End scroll. True when the chat took the key.
+  virtual bool handleKey(fw::KeyEvent& event);
 
   // --- IChatView
   IChatBottom* bottom() override;
