@@ -22,12 +22,14 @@
 #include "model/LogsModel.h"
 #include "model/NodesModel.h"
 #include "model/NotificationsModel.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/RewardsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "utils/AssetManager.h"
 #include "utils/BgMusic.h"
 #include "utils/ChatSounds.h"
+#include "utils/UpdateUtil.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
 #include "utils/countdown/BusyCountdown.h"
@@ -93,6 +95,7 @@ App::~App() {
   if (chatController_) chatController_->disposeChat();
   removeChildren();
   views_.reset();
+  updateUtil_.reset();
   chatController_.reset();
   chatSounds_.reset();
   bgMusic_.reset();
@@ -106,6 +109,7 @@ App::~App() {
 
 // Last made, first dropped; the settings model goes last, as every other model may still write.
 void App::dropModels() {
+  playerOptions_.reset();
   adsModel_.reset();
   logsModel_.reset();
   chatTypesModel_.reset();
@@ -244,6 +248,14 @@ void App::createModels() {
   state_ = State::Models;
   settingsModel_->checkLanguage(config_.os(), config_.device_lang());
   startupListeners_.clear();
+  // Not one of the models the chain waits for: queued first, its options have arrived before
+  // the last model reports ready.
+  try {
+    playerOptions_ = std::make_shared<PlayerOptionsModel>(*this);
+  } catch (const std::exception& e) {
+    log(fw::str("Error: the PlayerOptionsModel cannot be created: ", e.what()),
+        fw::LogLevel::Error);
+  }
   createModel(langModel_, "LanguageModel");
   try {
     notificationsModel_ = std::make_shared<NotificationsModel>(*this, *notificationService_);
@@ -337,6 +349,14 @@ void App::startApp() {
   views_->buildPopup();
   gotoView("chat");
   if (alpha() < 1) fadeIn();
+  UpdateUtil::Options updates;
+  updates.apiBase = config_.url();
+  updates.channel = config_.DB_ENV;
+  updates.storageDir = options_.storageDir;
+  updates.publicKey = config_.UPDATE_PUBLIC_KEY;
+  updates.reload = lifetime_.wrap([this] { reload(); });
+  updates.storyResumed = gameLifetime_.wrap([this] { hideEndScreen(); });
+  updateUtil_ = std::make_unique<UpdateUtil>(*this, network_->http(), &assets(), updates);
   state_ = State::Running;
   gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
     if (settingsModel_) settingsModel_->deviceSaveStart();
@@ -371,6 +391,8 @@ void App::reload() {
   removeChild(middleLayer_);
   removeChild(topLayer_);
   if (chatController_) chatController_->disposeChat();
+  // The old game's pipeline stops here, timer and requests with it, so only one ever checks.
+  updateUtil_.reset();
   // Every late callback of the old game (database answers, timers, tweens) is cut off here.
   gameLifetime_.reset();
   startupListeners_.clear();
@@ -695,6 +717,15 @@ void App::showEndScreen(bool fade) {
   if (views_) views_->showEndScreen(fade);
 }
 
+void App::hideEndScreen() {
+  // A content update carried the story on past its end.
+  if (views_) views_->hideEndScreen();
+}
+
+void App::fetchUpdateFile() {
+  if (updateUtil_) updateUtil_->fetchUpdateFile();
+}
+
 void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
   if (views_ && node) {
     views_->showFadeText(node, std::move(faded));
@@ -717,6 +748,10 @@ void App::saveEvent(const nlohmann::json& event) {
 int64_t App::soundLengthMs(const std::string& name) {
   auto sound = assets().getSound(name);
   return sound ? sound->lengthMs() : -1;
+}
+
+bool App::quietHours() {
+  return !playerOptions_ || playerOptions_->quietHours();
 }
 
 double App::waitingMultiplier() {

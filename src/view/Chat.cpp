@@ -164,6 +164,10 @@ void Chat::chatIsReady() {
   auto ready = [this] {
     stopBackgroundAnimations();
     if (chatList_) chatList_->refreshList();
+    if (!updateCheckStarted_) {
+      updateCheckStarted_ = true;
+      later(UPDATE_CHECK_DELAY, [this] { chat_.fetchUpdateFile(); });
+    }
   };
   if (chatList_ && !chatList_->visible()) {
     chatList_->setAlpha(0);
