@@ -436,6 +436,7 @@ bool Chat::handleKey(fw::KeyEvent& key) {
       if (!decisions_ || !decisions_->parent() || decisions_->isFinished()) return false;
       const int step = key.key == fw::Key::Left ? -1 : 1;
       const int count = static_cast<int>(decisions_->decisions().size());
+      if (count == 0) return false;
       const int next = std::clamp(std::max(decisions_->currentIndex(), 0) + step, 0, count - 1);
       decisions_->setSelected(next);
       return true;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,32 @@ TEST(UpdateFormatTest, SignaturesAreCheckedWithTheConfiguredKey) {
   EXPECT_FALSE(verifySignature(key.publicKeyBase64(), data, ""));
   EXPECT_FALSE(verifySignature("not a key", data, sig, &error));
   EXPECT_NE(error.find("32 bytes"), std::string::npos) << error;
+}
+
+// The fuzzers' corpora are read on every test run, without libFuzzer.
+TEST(UpdateFormatTest, FuzzCorporaAreReadWithoutFault) {
+  namespace fs = std::filesystem;
+  size_t files = 0;
+  for (const char* corpus : {"manifest", "patch"}) {
+    const fs::path dir = fs::path(VEDRA_TEST_SOURCE_DIR) / "fuzz/corpus" / corpus;
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      SCOPED_TRACE(entry.path().string());
+      std::string error;
+      if (!parseManifest(bytes, &error)) EXPECT_FALSE(error.empty());
+      error.clear();
+      auto patch = parsePatchFile(bytes, &error);
+      if (patch) {
+        EXPECT_TRUE(std::isfinite(patch->app_version));
+      } else {
+        EXPECT_FALSE(error.empty());
+      }
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
