@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "DBPatcher.h"
+#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
@@ -99,6 +100,7 @@ App::~App() {
 
 // Last made, first dropped; the settings model goes last, as every other model may still write.
 void App::dropModels() {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(nullptr);
   adsModel_.reset();
   logsModel_.reset();
   chatTypesModel_.reset();
@@ -311,6 +313,7 @@ void App::startApp() {
     preloader_.reset();
   }
   reloading_ = false;
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(langModel_.get());
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
   views_->buildDefaultViewAndHeader();
   setLocalTime();
@@ -602,14 +605,17 @@ IChatSounds* App::chatSounds() {
 void App::showGameOverScreen(const NodePtr& node) {
   // The game-over screens come with the screens work; until then the story rests here.
   log(fw::str("game over at node ", node ? node->id : -1));
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(node);
 }
 
 void App::showEndScreen(bool) {
   log("the story has ended");
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
 }
 
-void App::showFadeText(const NodePtr&, std::function<void()> faded) {
+void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
   // The fade-text overlay comes with the overlays work; the story goes on at once.
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
   if (faded) loop_.post(gameLifetime_.wrap([faded] { faded(); }));
 }
 

@@ -6,7 +6,9 @@
 // overlay), switches the bottom bar into the mode the node needs, and carries the player's
 // answers back into the story: the chosen decision, the typed name, a received picture, a closed
 // overlay, the social choice. UI thread only.
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "control/IChatView.h"
@@ -89,6 +91,8 @@ class Chat : public MainView, public IChatView {
   void onDecisionConfirmed(const NodePtr& decision);
   void onNameEntered(const std::string& name);
   NodePtr firstCurrent() const;
+  // False when the node, in this step, is in the list already.
+  bool firstShowing(const NodePtr& node);
   // The walk goes on after node; the result reaches the chat controller.
   void continueAfter(const NodePtr& node);
   // Runs fn after seconds on the animation clock, unless the view is gone or dropped by then.
@@ -99,9 +103,11 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<ChatBottom> bottom_;
   std::shared_ptr<ChatList> chatList_;
   std::shared_ptr<ButtonTop> buttonTop_;
-  std::shared_ptr<DecisionList> decisions_;  // being collected or on show
-  std::string latest_;                       // the kind of the last thing placed
-  std::string latestDay_;                    // the label of the last day separator
+  std::shared_ptr<DecisionList> decisions_;      // being collected or on show
+  std::string latest_;                           // the kind of the last thing placed
+  std::string latestDay_;                        // the label of the last day separator
+  std::set<std::pair<int64_t, int64_t>> shown_;  // node id and step of every entry placed
+  bool rebuilding_ = false;                      // the history is being placed again
 };
 
 }  // namespace vedra

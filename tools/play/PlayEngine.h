@@ -51,7 +51,6 @@ class PlayEngine {
   static Result run(const Options& options);
   // "2023-11-14 22:13:20 left   Hallo" and the last line.
   static void print(const Result& result, std::ostream& out);
-  static std::string formatTime(int64_t epochMs);
   // "1,2,1" -> {1, 2, 1}; nullopt when malformed.
   static std::optional<std::vector<int>> parseChoices(const std::string& text);
 };

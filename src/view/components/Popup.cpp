@@ -1,5 +1,7 @@
 #include "view/components/Popup.h"
 
+#include "control/Autoplay.h"
+
 #include "framework/controls/Button.h"
 #include "framework/display/Image.h"
 #include "framework/display/Quad.h"
@@ -15,8 +17,15 @@ void Popup::show(const std::string& text, const std::string& title, const std::s
   mode_ = mode.empty() ? "info" : mode;
   callback_ = std::move(callback);
   open_ = true;
+  const int shown = ++shown_;
   setVisible(true);
   if (isBuilt()) layout();
+  if (Autoplay* autoplay = Autoplay::active()) {
+    auto self = std::weak_ptr<DisplayObject>(shared_from_this());
+    autoplay->popupShown(text_, title_, mode_, [this, self, shown](bool yes) {
+      if (!self.expired() && open_ && shown_ == shown) close(yes);  // this question, still open
+    });
+  }
 }
 
 void Popup::close(bool answer) {

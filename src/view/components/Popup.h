@@ -33,6 +33,7 @@ class Popup : public MainView, public IPopup {
   std::string mode_ = "info";
   Answer callback_;
   bool open_ = false;
+  int shown_ = 0;  // questions asked so far; an answer belongs to one of them
 };
 
 }  // namespace vedra

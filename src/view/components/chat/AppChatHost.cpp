@@ -1,5 +1,7 @@
 #include "view/components/chat/AppChatHost.h"
 
+#include "control/Autoplay.h"
+
 #include "App.h"
 #include "model/SettingsModel.h"
 #include "view/components/header/Header.h"
@@ -71,6 +73,7 @@ void AppChatHost::showStartScreen(std::function<void()> started) {
 void AppChatHost::showStoryOverlay(const NodePtr& node, std::function<void()> closed) {
   app_.log(fw::str("Chat: the overlay of ", node ? node->type : std::string("?"), " node ",
                    node ? node->id : -1, " is passed; the story goes on"));
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
   if (closed) app_.loop().post(std::move(closed));
 }
 
