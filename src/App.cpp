@@ -15,6 +15,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/Stage.h"
 #include "framework/services/DesktopNotificationService.h"
+#include "framework/services/UrlOpener.h"
 #include "model/AchievementsModel.h"
 #include "model/AdsModel.h"
 #include "model/ChatTypesModel.h"
@@ -26,6 +27,7 @@
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "utils/AssetManager.h"
+#include "utils/BgMusic.h"
 #include "utils/ChatSounds.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
@@ -33,8 +35,11 @@
 #include "view/Chat.h"
 #include "view/GameViews.h"
 #include "view/Preloader.h"
+#include "view/components/CurrencyShop.h"
 #include "view/components/Popup.h"
+#include "view/components/header/Currency.h"
 #include "view/components/header/Header.h"
+#include "view/components/header/MainMenu.h"
 
 namespace vedra {
 namespace {
@@ -61,12 +66,12 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
       config_(Config::getInstance()),
       juggler_(std::make_shared<fw::Juggler>()),
       notificationService_(std::make_unique<fw::DesktopNotificationService>()),
-      busyCountdown_(std::make_unique<BusyCountdown>(loop)) {
+      urlOpener_(options_.urlOpener) {
   g_instance = this;
   setName("App");
   juggler_->setTimeSource([&loop] { return loop.now(); });
   fw::StageJuggler::attach(stage_, juggler_);
-  openUrl = [this](const std::string& url) { log("open " + url); };
+  stage_.setKeyFilter([this](fw::KeyEvent& event) { return routeKey(event); });
   loop_.setUncaughtErrorHandler([this](const std::string& m) { uncaughtErrorHandler(m); });
 
   AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
@@ -80,6 +85,7 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
 
 App::~App() {
   loop_.setUncaughtErrorHandler(nullptr);
+  stage_.setKeyFilter(nullptr);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -90,6 +96,7 @@ App::~App() {
   views_.reset();
   chatController_.reset();
   chatSounds_.reset();
+  bgMusic_.reset();
   dropModels();
   dbPatcher_.reset();
   DBConnection::setInstance(nullptr);
@@ -317,9 +324,18 @@ void App::startApp() {
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
   views_->buildDefaultViewAndHeader();
   setLocalTime();
-  startMusic();
-  if (!chatSounds_) chatSounds_ = std::make_unique<ChatSounds>(*this);
-  chatSounds_->resume();
+  if (!bgMusic_) {
+    bgMusic_ = std::make_unique<BgMusic>(*this);
+    bgMusic_->startMusic();
+  } else if (bgMusic_->getCurrentFile() != musicTrackOrDefault()) {
+    bgMusic_->stopMusic();
+    bgMusic_->startMusic();
+  }
+  if (!chatSounds_) {
+    chatSounds_ = std::make_unique<ChatSounds>(*this, bgMusic_.get());
+  } else {
+    chatSounds_->startChatSounds();
+  }
   chatController_ = std::make_shared<ChatController>(*this, *this);
   views_->buildPopup();
   gotoView("chat");
@@ -361,7 +377,7 @@ void App::reload() {
   // Every late callback of the old game (database answers, timers, tweens) is cut off here.
   gameLifetime_.reset();
   startupListeners_.clear();
-  if (chatSounds_) chatSounds_->pause();
+  if (chatSounds_) chatSounds_->pauseChatSounds();
   if (preloader_) {
     removeOverlay(preloader_);
     preloader_.reset();
@@ -379,6 +395,12 @@ void App::reload() {
   am.removeTexture("alternative");
   am.removeTexture("header_avatar");
   init();
+}
+
+void App::reloadSoon() {
+  loop_.post(lifetime_.wrap([this] {
+    if (!reloading_) reload();
+  }));
 }
 
 void App::activateChatType() {
@@ -452,8 +474,8 @@ void App::onBackground() {
   if (!appActive_) return;
   appActive_ = false;
   stage_.cancelTouches();
-  stopMusic();
-  if (chatSounds_ && chatController_) chatSounds_->pause();
+  if (bgMusic_) bgMusic_->pauseMusic();
+  if (chatSounds_ && chatController_) chatSounds_->pauseChatSounds();
 }
 
 void App::onForeground() {
@@ -466,9 +488,8 @@ void App::onForeground() {
   if (settingsModel_ && state_ == State::Running && (neverReported || clockBeforeReport)) {
     settingsModel_->deviceSaveStart();
   }
-  bgMusicName_.clear();
-  startMusic();
-  if (chatSounds_ && chatController_) chatSounds_->resume();
+  if (bgMusic_) bgMusic_->startMusic();
+  if (chatSounds_ && chatController_) chatSounds_->startChatSounds();
   setLocalTime();
   if (chatController_ && views_ && views_->hasChat()) {
     chatController_->checkCurrentDelay();
@@ -494,17 +515,28 @@ bool App::finishWrites(int realTimeoutMs) {
 }
 
 void App::startMusic() {
-  std::string wanted = settingsModel_ ? settingsModel_->getSettingText("bgsound") : "";
-  if (wanted.empty()) wanted = "loop";
-  if (bgMusic_ && bgMusicName_ == wanted) return;
-  stopMusic();
-  bgMusicName_ = wanted;
-  if (isMusicActive()) bgMusic_ = assets().playSound(wanted, 0, -1, 0.6f);
+  if (bgMusic_) bgMusic_->startMusic();
 }
 
 void App::stopMusic() {
-  if (bgMusic_) bgMusic_->stop();
-  bgMusic_.reset();
+  if (bgMusic_) bgMusic_->stopMusic();
+}
+
+std::string App::musicTrack() {
+  return settingsModel_ ? settingsModel_->getSettingText("bgsound") : "";
+}
+
+std::string App::musicTrackOrDefault() {
+  std::string name = musicTrack();
+  return name.empty() ? BgMusic::DEFAULT_TRACK : name;
+}
+
+void App::startChatSounds() {
+  if (chatSounds_) chatSounds_->startChatSounds();
+}
+
+void App::pauseChatSounds() {
+  if (chatSounds_) chatSounds_->pauseChatSounds();
 }
 
 // --- views -----------------------------------------------------------------------------------
@@ -545,21 +577,43 @@ void App::savePushPermission(bool result) {
   if (result && nodesModel_ && config_.os() != "ios") nodesModel_->resetCurrentNotification();
 }
 
-void App::grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind) {
-  if (!settingsModel_) return;
+bool App::grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind) {
+  if (!settingsModel_) return false;
   int64_t reward = settingsModel_->getSettingInt(rewardKey);
-  if (settingsModel_->getSettingInt(rewardedKey) != 0 || reward <= 0) return;
+  if (settingsModel_->getSettingInt(rewardedKey) != 0 || reward <= 0) return false;
   settingsModel_->setSetting(rewardedKey, 1);
   settingsModel_->setSetting("premium_currency",
                              settingsModel_->getSettingInt("premium_currency") + reward);
   settingsModel_->saveEvent({{"kind", eventKind}, {"amount", reward}});
+  return true;
+}
+
+// The balance on display in the header and the Skipcoins overlay, after a reward.
+void App::reloadBalance() {
+  if (!views_) return;
+  if (Header* header = views_->header()) header->currency->loadCurrency();
+  if (CurrencyShop* shop = views_->currencyShop()) shop->loadCurrency();
 }
 
 void App::openShare() {
-  // The desktop has no share service: nothing opens and nothing is granted.
-  if (config_.isDesktop()) return;
-  grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded");
-  dispatchEventWith("paymentWasFinished");
+  // The desktop has no share dialog: the web page opens in the browser, and sharing pays
+  // nothing, since nobody shared.
+  if (config_.isDesktop()) {
+    openUrl(getShareLink());
+    return;
+  }
+  if (grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded")) reloadBalance();
+  // The share dialog itself is a phone service; the desktop build returned above.
+}
+
+void App::openUrl(const std::string& url) {
+  if (url.empty()) return;
+  if (!fw::UrlOpener::isWebAddress(url)) {
+    log("Error: not a web address, not opened: " + url, fw::LogLevel::Warning);
+    return;
+  }
+  log("open " + url);
+  if (urlOpener_) urlOpener_->open(url);
 }
 
 std::string App::getShareLink() const {
@@ -572,12 +626,13 @@ std::string App::getStoreLink(const std::string& store) const {
 }
 
 void App::gotoStore(const std::string& store) {
-  grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded");
-  if (openUrl) openUrl(getStoreLink(store));
+  // The new balance shows at once, not only at the widget's next refresh.
+  if (grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded")) reloadBalance();
+  openUrl(getStoreLink(store));
 }
 
 void App::gotoVedra() {
-  if (openUrl) openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
+  openUrl(config_.os() == "ios" ? config_.OTHER_GAME_IOS : config_.OTHER_GAME_ANDROID);
 }
 
 void App::fbShareFinished(bool success) {
@@ -600,6 +655,39 @@ IPopup* App::popup() {
 
 IChatSounds* App::chatSounds() {
   return chatSounds_.get();
+}
+
+BusyCountdown* App::busyCountdown() {
+  MainMenu* menu = mainMenu();
+  return menu ? &menu->busyCountdown() : nullptr;
+}
+
+Header* App::gameHeader() const {
+  return views_ ? views_->header() : nullptr;
+}
+
+MainMenu* App::mainMenu() const {
+  return views_ ? views_->mainMenu() : nullptr;
+}
+
+void App::toggleCurrencyShop() {
+  if (views_) views_->toggleCurrencyShop();
+}
+
+void App::showCurrencyShop() {
+  if (views_) views_->showCurrencyShop();
+}
+
+void App::removeCurrencyShop() {
+  if (views_) views_->removeCurrencyShop();
+}
+
+void App::checkCurrencyShow() {
+  if (Header* header = gameHeader()) header->checkCurrencyShow();
+}
+
+bool App::routeKey(fw::KeyEvent& event) {
+  return state_ == State::Running && views_ && views_->routeKey(event);
 }
 
 void App::showGameOverScreen(const NodePtr& node) {

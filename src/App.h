@@ -17,6 +17,7 @@
 #include "framework/display/Sprite.h"
 #include "model/ChatType.h"
 #include "model/StoryHost.h"
+#include "utils/SoundHost.h"
 #include "utils/connection/external/NetworkHost.h"
 #include "view/ViewHost.h"
 
@@ -28,6 +29,8 @@ class Juggler;
 class LocalNotificationService;
 class SoundChannel;
 class Stage;
+class UrlOpener;
+struct KeyEvent;
 }  // namespace fw
 
 namespace vedra {
@@ -35,6 +38,7 @@ namespace vedra {
 class AchievementsModel;
 class AdsModel;
 class AssetManager;
+class BgMusic;
 class BusyCountdown;
 class ChatController;
 class ChatSounds;
@@ -52,12 +56,15 @@ class RewardsModel;
 class SettingsModel;
 class VariablesModel;
 class GameViews;
+class Header;
+class MainMenu;
 
 class App : public fw::Sprite,
             public StoryHost,
             public IGameShell,
             public NetworkHost,
-            public ViewHost {
+            public ViewHost,
+            public SoundHost {
  public:
   // Where the chain stands; see the class comment.
   enum class State { Opening, Settings, Preloading, Models, Loading, Running, Failed };
@@ -70,6 +77,8 @@ class App : public fw::Sprite,
     std::function<void()> onReady;
     // Called when the game cannot start at all (the database cannot be opened).
     std::function<void(const std::string&)> onFatal;
+    // Opens links and store pages; without one they are only logged (tests, headless runs).
+    std::shared_ptr<fw::UrlOpener> urlOpener;
   };
 
   static App* getInstance();
@@ -81,22 +90,29 @@ class App : public fw::Sprite,
   // Called when the database is open: begins the chain (again, after reload()).
   void init();
   void reload();
+  // The reload after the current event has been handled (a button of the old game pressed it).
+  void reloadSoon();
   void checkForNextNode();
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);
   void setLocalTime();
-  bool isSoundActive() const;
-  bool isMusicActive() const;
+  bool isSoundActive() const override;
+  bool isMusicActive() const override;
   void onBackground();
   void onForeground();
   // The game is closing: the story stops where it stands (a step under way is still stored) and
   // the loop runs until the database queue is empty, for at most realTimeoutMs. False when
   // writes were still waiting at the end.
   bool finishWrites(int realTimeoutMs);
-  // Background music: started once per process, restarted when the setting names another file;
-  // it survives reloads.
+  // The music switch of the menu and the device's mute: the background music and the story's
+  // sounds start (fading in) or go.
   void startMusic();
   void stopMusic();
+  // The story's sounds: resumed and paused with the sound switch of the menu.
+  void startChatSounds();
+  void pauseChatSounds();
+  BgMusic* bgMusic() const { return bgMusic_.get(); }
+  ChatSounds* chatSoundsKept() const { return chatSounds_.get(); }
   State state() const { return state_; }
   bool isReloading() const { return reloading_; }
   int startupCounter() const { return startupCounter_; }
@@ -107,6 +123,11 @@ class App : public fw::Sprite,
   void gotoView(const std::string& name);
   void showPopup(const std::string& text, const std::string& title, const std::string& mode,
                  std::function<void(bool)> callback);
+  void toggleCurrencyShop();
+  void removeCurrencyShop();
+  void checkCurrencyShow() override;
+  // A key of the player: the popup, the Skipcoins overlay, the menu and the chat, in that order.
+  bool routeKey(fw::KeyEvent& event);
   void startLoading() override {}
   void stopLoading() override {}
 
@@ -119,8 +140,9 @@ class App : public fw::Sprite,
   void gotoVedra();
   void fbShareFinished(bool success);
   void adIsReady();
-  // Opens an address in the browser; desktop hands it to SDL_OpenURL. Tests replace it.
-  std::function<void(const std::string&)> openUrl;
+  // Opens a web address in the browser or store (only http and https addresses).
+  void openUrl(const std::string& url);
+  void setUrlOpener(std::shared_ptr<fw::UrlOpener> opener) { urlOpener_ = std::move(opener); }
 
   // --- ModelHost
   fw::EventLoop& loop() override { return loop_; }
@@ -154,23 +176,28 @@ class App : public fw::Sprite,
   RewardsModel* rewardsModel() const { return rewardsModel_.get(); }
   AdsModel* adsModel() const { return adsModel_.get(); }
   GameViews* views() const { return views_.get(); }
+  // The views of the running game; null between the games of a reload.
+  Header* gameHeader() const;
+  MainMenu* mainMenu() const;
 
   // --- IGameShell
   IHeader* header() override;
   IPopup* popup() override;
   IChatSounds* chatSounds() override;
-  BusyCountdown* busyCountdown() override { return busyCountdown_.get(); }
+  BusyCountdown* busyCountdown() override;
   bool isAppActive() override { return appActive_; }
   void askPushPermissions() override;
   void activateChatType() override;
-  void showCurrencyShop() override {}
+  void showCurrencyShop() override;
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
   void showFullscreenPicture(const nlohmann::json& picture, double centreX,
                              double centreY) override;
 
-  bool appActive() const { return appActive_; }
+  bool appActive() const override { return appActive_; }
+  // --- SoundHost
+  std::string musicTrack() override;
   // The app's one diagnostic sink (models and views alike); it keeps nothing.
   void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) override {
     fw::Log::write(level, line);
@@ -189,9 +216,11 @@ class App : public fw::Sprite,
   void startApp();
   void fadeOut(double delaySec, std::function<void()> then);
   void fadeIn();
-  void grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind);
+  bool grantReward(const char* rewardedKey, const char* rewardKey, const char* eventKind);
+  void reloadBalance();
   void fail(const std::string& message);
   void dropModels();
+  std::string musicTrackOrDefault();
 
   fw::EventLoop& loop_;
   fw::Stage& stage_;
@@ -205,8 +234,7 @@ class App : public fw::Sprite,
 
   std::shared_ptr<fw::Sprite> bottomLayer_, middleLayer_, topLayer_;
   std::shared_ptr<fw::Image> transImage_;
-  std::shared_ptr<fw::SoundChannel> bgMusic_;
-  std::string bgMusicName_;
+  std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
   std::unique_ptr<GameViews> views_;
 
@@ -222,7 +250,7 @@ class App : public fw::Sprite,
   std::shared_ptr<AdsModel> adsModel_;
   std::shared_ptr<ChatController> chatController_;
   std::unique_ptr<fw::LocalNotificationService> notificationService_;
-  std::unique_ptr<BusyCountdown> busyCountdown_;
+  std::shared_ptr<fw::UrlOpener> urlOpener_;
   std::unique_ptr<ChatSounds> chatSounds_;
   ChatTypePtr activeChatType_;
 

@@ -51,6 +51,8 @@ const std::map<std::string, Field>& fields() {
     VEDRA_TEXT(STORE_ANDROID)
     VEDRA_TEXT(OTHER_GAME_IOS)
     VEDRA_TEXT(OTHER_GAME_ANDROID)
+    VEDRA_TEXT(OTHER_GAME_PAGE_DE)
+    VEDRA_TEXT(OTHER_GAME_PAGE_EN)
     VEDRA_TEXT(CA_FILE)
 #undef VEDRA_TEXT
     t["DEBUG"] = {[](Config& c, const std::string& v) { c.DEBUG = toInt(v); }};
@@ -106,11 +108,13 @@ void Config::reset() {
   c.ADMOB_IOS_ADUNIT_ID = "ca-app-pub-0000000000000000/0000000001";
   c.WEB_PAGE_DE = "https://www.vedra-game.example/de/";
   c.WEB_PAGE_EN = "https://www.vedra-game.example/en/";
-  c.CONTACT_PAGE = "https://www.vedra-game.example/contact/";
+  c.CONTACT_PAGE.clear();
   c.STORE_IOS = "https://apps.apple.com/app/id0000000000";
   c.STORE_ANDROID = "https://play.google.com/store/apps/details?id=example.vedra";
   c.OTHER_GAME_IOS = "https://apps.apple.com/app/id0000000001";
   c.OTHER_GAME_ANDROID = "https://play.google.com/store/apps/details?id=example.other";
+  c.OTHER_GAME_PAGE_DE = "https://www.other-game.example/de/";
+  c.OTHER_GAME_PAGE_EN = "https://www.other-game.example/en/";
   c.CA_FILE.clear();
   c.ALLOW_HTTP = false;
 }
@@ -135,6 +139,13 @@ std::string Config::os() const {
   }
   if (contains(osString, "iPhone") || contains(osString, "iPad")) return "ios";
   return "android";
+}
+
+std::string Config::contactPage(bool german) const {
+  if (!CONTACT_PAGE.empty()) return CONTACT_PAGE;
+  std::string site = german ? WEB_PAGE_DE : WEB_PAGE_EN;
+  if (!site.empty() && site.back() != '/') site += '/';
+  return site + (german ? "kontakt.php" : "contact.php");
 }
 
 std::string Config::admobAppId() const {

@@ -57,11 +57,13 @@ class Config {
   // Web and store pages.
   std::string WEB_PAGE_DE;
   std::string WEB_PAGE_EN;
-  std::string CONTACT_PAGE;
+  std::string CONTACT_PAGE;  // empty: the contact page of the site in the player's language
   std::string STORE_IOS;
   std::string STORE_ANDROID;
   std::string OTHER_GAME_IOS;
   std::string OTHER_GAME_ANDROID;
+  std::string OTHER_GAME_PAGE_DE;  // the maker's other game on the web
+  std::string OTHER_GAME_PAGE_EN;
   // TLS: an extra CA bundle (development servers with their own certificate) and whether plain
   // http is allowed (loopback development only).
   std::string CA_FILE;
@@ -80,6 +82,8 @@ class Config {
   std::string admobAppId() const;
   std::string admobAdunitId() const;
   bool isDesktop() const { return os() == "win"; }
+  // The app's contact page: "kontakt.php" of the German site, "contact.php" of the English one.
+  std::string contactPage(bool german) const;
 
   static std::string capitaliseWords(const std::string& text);
   static int64_t getNumberOfDay(int64_t dateMs, int64_t nowMs);

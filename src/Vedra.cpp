@@ -18,7 +18,9 @@
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
 #include "framework/platform/Display.h"
+#include "framework/platform/PlatformInfo.h"
 #include "framework/platform/QuitSignals.h"
+#include "framework/platform/SdlUrlOpener.h"
 #include "utils/AssetManager.h"
 
 namespace {
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.applyEnvironment();
+  // The desktop describes itself: a German system starts the story in German.
+  const fw::PlatformInfo platform = fw::PlatformInfo::read();
+  if (!platform.language.empty()) config.systemLanguage = platform.language;
+  config.osString = platform.osString;
+  config.manufacturer = platform.manufacturer;
 
   std::shared_ptr<fw::Clock> clock;
   if (timeScale != 1) {
@@ -118,6 +125,8 @@ int main(int argc, char** argv) {
   vedra::App::Options options;
   options.installDir = installDirFrom(assetsDir);
   options.storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
+  // Headless runs (tests, screenshots) never start a browser.
+  if (!headless) options.urlOpener = std::make_shared<fw::SdlUrlOpener>();
   int exitCode = 0;
   options.onFatal = [&](const std::string& message) {
     std::fprintf(stderr, "vedra: cannot start: %s\n", message.c_str());

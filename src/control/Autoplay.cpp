@@ -32,20 +32,24 @@ Autoplay::~Autoplay() {
   if (g_autoplay == this) g_autoplay = nullptr;
 }
 
-std::string Autoplay::formatLine(int64_t epochMs, const std::string& kind,
-                                 const std::string& text) {
+std::string Autoplay::formatTime(int64_t epochMs) {
   std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &utc);
+  return when;
+}
+
+std::string Autoplay::formatLine(int64_t epochMs, const std::string& kind,
+                                 const std::string& text) {
   std::string padded = kind;
   padded.resize(std::max<size_t>(padded.size(), 6), ' ');
   std::string body = text;
   for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at)) {
     body.replace(at, 1, " / ");  // one line per shown node
   }
-  return std::string(when) + " " + padded + " " + body;
+  return formatTime(epochMs) + " " + padded + " " + body;
 }
 
 void Autoplay::line(const std::string& kind, const std::string& text) {

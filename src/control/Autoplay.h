@@ -71,6 +71,8 @@ class Autoplay {
   // "YYYY-MM-DD HH:MM:SS left   text": the time in UTC, the kind padded to six, line breaks of
   // the text as " / ". The one format of the play tool and the game.
   static std::string formatLine(int64_t epochMs, const std::string& kind, const std::string& text);
+  // "YYYY-MM-DD HH:MM:SS" in UTC.
+  static std::string formatTime(int64_t epochMs);
   void line(const std::string& kind, const std::string& text);
   // A node as the chat shows it: texts left or right, pictures, the connection at the start.
   void nodeShown(const NodePtr& node);

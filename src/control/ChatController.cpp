@@ -320,6 +320,7 @@ void ChatController::setBusy(const NodePtr& node) {
 }
 
 void ChatController::busyFinished() {
+  withdrawSkipQuestion();
   try {
     if (BusyCountdown* countdown = shell_.busyCountdown()) countdown->removeBusyCountdown();
     app.loop().cancel(busyTimer_);
@@ -357,8 +358,10 @@ void ChatController::skipCurrentDelay(bool /*debug*/, bool forcePopup) {
     const int64_t nodeId = firstCurrent() ? firstCurrent()->id : 0;
     popup->show(text, getLang("waiting_skip_title"), "choice",
                 lifetime.wrap([this, nodeId](bool yes) {
+                  skipQuestion_ = 0;
                   if (yes) payForSkip(nodeId);
                 }));
+    skipQuestion_ = popup->currentQuestion();
     return;
   }
   payForSkip(firstCurrent() ? firstCurrent()->id : 0);
@@ -390,6 +393,13 @@ void ChatController::payForSkip(int64_t nodeId) {
                  {"node_id", first ? first->id : 0},
                  {"cost", price},
                  {"waittime", remaining}});
+}
+
+// The offer to skip a wait is over with the wait: it must not cover what comes next.
+void ChatController::withdrawSkipQuestion() {
+  if (!skipQuestion_) return;
+  if (IPopup* popup = shell_.popup()) popup->withdraw(skipQuestion_);
+  skipQuestion_ = 0;
 }
 
 void ChatController::checkCurrentDelay() {

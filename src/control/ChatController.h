@@ -76,6 +76,7 @@ class ChatController : public MainController {
   void play(const NodePtr& node);
   void playTextUser(const NodePtr& node);
   void playDelay(const NodePtr& node);
+  void withdrawSkipQuestion();
   void playPopup(const NodePtr& node);
   void playChatType(const NodePtr& node);
   void playBgChange(const NodePtr& node);
@@ -99,6 +100,7 @@ class ChatController : public MainController {
   std::shared_ptr<IChatView> chat_;
   fw::EventLoop::TimerId writingTimer_ = 0;
   fw::EventLoop::TimerId busyTimer_ = 0;  // a busy wait runs exactly while it is pending
+  uint64_t skipQuestion_ = 0;  // the popup offering to skip the running wait, while it is up
   fw::EventLoop::TimerId stepTimer_ = 0;  // a picture's or an answer's short wait
   int64_t stepNodeId_ = 0;                // the node that short wait belongs to
   int64_t latestWritingDelay_ = 0;        // of the last text whose writing started

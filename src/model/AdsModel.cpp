@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "framework/core/Files.h"
+#include "utils/AssetManager.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
 
@@ -30,6 +32,20 @@ int64_t asId(const nlohmann::json& v) {
   return -1;
 }
 
+std::string text(const DBRow& row, const char* key) {
+  auto it = row.find(key);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool isWebAddress(const std::string& path) {
+  return path.rfind("https://", 0) == 0 || path.rfind("http://", 0) == 0;
+}
+
+// Where the game ships pictures a promotion row may name: its own promotion pictures, and the
+// interface pictures that load after the models (the game's own tile).
+constexpr const char* SHIPPED_FOLDERS[] = {"assets/graphics/content/promo/",
+                                           "assets/graphics/content/main/main/"};
+
 }  // namespace
 
 AdsModel::AdsModel(ModelHost& host) : MainModel(host) {
@@ -49,8 +65,78 @@ void AdsModel::load(bool announceInit) {
                    } else {
                      app.log("AdsModel: the promotion list cannot be read", fw::LogLevel::Warning);
                    }
-                   dispatchEventWith(announceInit ? INIT : ADS_RELOAD_FINISH);
+                   if (announceInit) dispatchEventWith(INIT);
+                   loadPictures();
                  }));
+}
+
+void AdsModel::loadPictures() {
+  if (!AssetManager::exists()) {
+    dispatchEventWith(ADS_RELOAD_FINISH);
+    return;
+  }
+  AssetManager& assets = AssetManager::getInstance();
+  std::vector<std::string> sources;
+  for (const DBRow& row : ads_) {
+    for (const auto& [nameKey, pathKey] :
+         {std::pair{"image_name", "image_path"}, std::pair{"banner_name", "banner_path"}}) {
+      const std::string name = text(row, nameKey);
+      const std::string path = text(row, pathKey);
+      if (name.empty() || assets.getTexture(name)) continue;
+      std::string shipped;
+      bool gamePicture = false;  // one of the interface's own: never dropped with the list
+      for (const char* folder : SHIPPED_FOLDERS) {
+        for (const char* extension : {".png", ".jpg"}) {
+          std::string candidate = folder + name + extension;
+          if (shipped.empty() &&
+              fw::files::exists(fw::files::join(assets.installDir(), candidate))) {
+            shipped = candidate;
+            gamePicture = folder != SHIPPED_FOLDERS[0];
+          }
+        }
+      }
+      if (!shipped.empty()) {
+        sources.push_back(shipped);
+        if (gamePicture) continue;
+      } else if (isWebAddress(path) && AssetManager::assetName(path) == name) {
+        sources.push_back(path);
+      } else if (!path.empty()) {
+        // Only web addresses are fetched: a server's path never reaches the local files.
+        app.log("AdsModel: the picture " + name + " is not a web address named after it: " + path,
+                fw::LogLevel::Warning);
+        continue;
+      } else {
+        continue;
+      }
+      loadedPictures_.insert(name);
+    }
+  }
+  // Queued and loaded in one go, so no other part's queue is taken along.
+  for (const std::string& source : sources) assets.enqueue(source);
+  assets.loadQueue(lifetime.wrap([this](double progress) {
+    if (progress >= 1) dispatchEventWith(ADS_RELOAD_FINISH);
+  }));
+}
+
+void AdsModel::dropPictures(const nlohmann::json& entries) {
+  if (!AssetManager::exists()) return;
+  std::set<std::string> names;
+  for (const DBRow& row : ads_) {
+    names.insert(text(row, "image_name"));
+    names.insert(text(row, "banner_name"));
+  }
+  for (const nlohmann::json& entry : entries) {
+    if (!entry.is_object()) continue;
+    for (const char* key : {"image_name", "banner_name"}) {
+      const nlohmann::json& v = entry.value(key, nlohmann::json());
+      if (v.is_string()) names.insert(v.get<std::string>());
+    }
+  }
+  AssetManager& assets = AssetManager::getInstance();
+  for (const std::string& name : names) {
+    // Only what this list loaded: a server naming a texture of the game drops nothing.
+    if (loadedPictures_.erase(name)) assets.removeTexture(name);
+  }
 }
 
 void AdsModel::reloadAds() {
@@ -105,6 +191,7 @@ void AdsModel::applyFetchAnswer(const nlohmann::json& answer) {
     stmts.emplace_back("INSERT INTO ads (" + columns + ") VALUES (" + marks + ")", params);
   }
   dispatchEventWith(ADS_RELOAD_START);
+  dropPictures(list);
   app.db().transaction(std::move(stmts), lifetime.wrap([this] { reloadAds(); }),
                        lifetime.wrap([this](const std::string& message) {
                          app.log("AdsModel: the promotion list was not replaced: " + message,

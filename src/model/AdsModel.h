@@ -1,6 +1,10 @@
 #pragma once
-// The cross-promotion list: the rows of `ads` in id order. Loaded with the other models at start;
-// the server refresh replaces the table when the server knows an app we do not.
+// The cross-promotion list: the rows of `ads` in id order, with each app's icon and banner loaded
+// into the asset store (a picture the game ships under that name is taken from the install
+// folder, any other from its web address). Loaded with the other models at start; the server
+// refresh replaces the table when the server knows an app we do not, and the pictures of the
+// old list are dropped with it.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,15 +29,19 @@ class AdsModel : public MainModel {
   std::vector<DBRow> getCurrentAds(int limit = -1) const;
   bool findAdById(int64_t serverId) const;
   const std::vector<DBRow>& getAds() const { return ads_; }
+  // Reads the table again and loads the pictures; "adsReloadFinish" when they are in.
   void reloadAds();
   // Takes an answer of URL_FETCH: replaces the table when it names an app we do not have.
   void applyFetchAnswer(const nlohmann::json& answer);
 
  private:
   void load(bool announceInit);
+  void loadPictures();
+  void dropPictures(const nlohmann::json& entries);
   void fetch();
 
   std::vector<DBRow> ads_;
+  std::set<std::string> loadedPictures_;  // the names this model put into the asset store
   fw::EventLoop::TimerId fetchTimer_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // One row of `chat_types`: a look of the chat (the two sides' names, atlas, palette, layout).
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,17 @@ struct ChatType {
   nlohmann::json colors = nlohmann::json::object();
 
   bool isDefault() const { return default_type == 1; }
+  // The palette's colour under key ("#RRGGBB"), or fallback when it has none.
+  uint32_t color(const std::string& key, uint32_t fallback = 0xFFFFFF) const {
+    if (!colors.is_object()) return fallback;
+    auto it = colors.find(key);
+    if (it == colors.end() || !it->is_string()) return fallback;
+    const std::string& text = it->get_ref<const std::string&>();
+    if (text.size() != 7 || text[0] != '#') return fallback;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str() + 1, &end, 16);
+    return end && *end == '\0' ? static_cast<uint32_t>(value) : fallback;
+  }
 };
 
 using ChatTypePtr = std::shared_ptr<ChatType>;

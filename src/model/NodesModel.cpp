@@ -801,12 +801,15 @@ int64_t NodesModel::getWritingDelay(const Node& node) const {
 }
 
 int64_t NodesModel::getBusyTime(const Node& node) const {
-  const double busy = node.seconds("delay_busy");
   SettingsModel* settings = app.settingsModel();
-  const double bonus = settings ? settings->getDelayBonus() : 1;
-  const int64_t ms = roundHalfUp(busy * bonus) * 1000;
-  if (busy < 60) return ms;
-  return ms + roundHalfUp(static_cast<double>(ms) * story_.waitingMultiplier());
+  return busyTimeFor(node.seconds("delay_busy"), settings ? settings->getDelayBonus() : 1,
+                     story_.waitingMultiplier());
+}
+
+int64_t NodesModel::busyTimeFor(double busySeconds, double bonus, double waitingMultiplier) {
+  const int64_t ms = roundHalfUp(busySeconds * bonus) * 1000;
+  if (busySeconds < 60) return ms;
+  return ms + roundHalfUp(static_cast<double>(ms) * waitingMultiplier);
 }
 
 void NodesModel::setNodeDates(const NodePtr& node) {
@@ -873,8 +876,11 @@ void NodesModel::datePath(const NodeList& path) {
 
 int64_t NodesModel::getSkipCosts(int64_t remainingMs) const {
   SettingsModel* settings = app.settingsModel();
-  const int64_t multiplier = settings ? settings->getSettingInt("skipcosts_multiplier") : 0;
-  const int64_t most = settings ? settings->getSettingInt("skipcosts_max") : 0;
+  return skipCostsFor(remainingMs, settings ? settings->getSettingInt("skipcosts_multiplier") : 0,
+                      settings ? settings->getSettingInt("skipcosts_max") : 0);
+}
+
+int64_t NodesModel::skipCostsFor(int64_t remainingMs, int64_t multiplier, int64_t most) {
   const double seconds = static_cast<double>(remainingMs) / 1000;
   if (seconds < 30) return multiplier;
   const double halfMinutes = std::floor(seconds / 30 + 0.5);

@@ -122,11 +122,14 @@ class NodesModel : public MainModel {
   int64_t getWritingDelay(const Node& node) const;
   // The busy time of a node in ms: `delay_busy` with the delay bonus, in whole seconds.
   int64_t getBusyTime(const Node& node) const;
+  // The same rule on plain values, for tools that walk a story without a running game.
+  static int64_t busyTimeFor(double busySeconds, double bonus, double waitingMultiplier);
   // Dates the node and the path ahead of it (unless it has a time stamp), then schedules the
   // reminders or delivers the current set.
   void setNodeDates(const NodePtr& node);
   // Skipcoins for skipping a wait with that many ms left (-1: no countdown).
   int64_t getSkipCosts(int64_t remainingMs) const;
+  static int64_t skipCostsFor(int64_t remainingMs, int64_t multiplier, int64_t most);
 
   // --- Reminders -----------------------------------------------------------------------------
   // Schedules the reminder series for a node at which the player will have to act, due to end

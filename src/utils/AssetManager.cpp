@@ -690,6 +690,16 @@ std::shared_ptr<fw::SoundChannel> AssetManager::playSound(const std::string& nam
   return audio_->play(sound, startMs, loops, volume);
 }
 
+std::shared_ptr<fw::SoundChannel> AssetManager::playMusic(const std::string& name, float volume) {
+  auto sound = getSound(name);
+  if (!sound) {
+    fw::Log::warn(fw::str("music '", name, "' is not loaded"));
+    return nullptr;
+  }
+  if (!audio_) return nullptr;
+  return audio_->playMusic(sound, volume);
+}
+
 // --- removal
 
 void AssetManager::removeTexture(const std::string& name, bool dispose) {

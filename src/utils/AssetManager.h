@@ -124,6 +124,8 @@ class AssetManager {
   // no such sound or no audio system.
   std::shared_ptr<fw::SoundChannel> playSound(const std::string& name, int64_t startMs = 0,
                                               int loops = 0, float volume = 1);
+  // Plays the sound as the one music track, from its beginning and without end; null as above.
+  std::shared_ptr<fw::SoundChannel> playMusic(const std::string& name, float volume = 1);
 
   // The registry lets go of the asset. Images still showing it keep it alive, so `dispose` frees
   // the memory as soon as the last of them lets go rather than pulling pixels from under them.

@@ -1,25 +1,18 @@
 #include "utils/ChatSounds.h"
 
-#include "App.h"
-#include "framework/audio/SoundChannel.h"
-#include "model/Node.h"
-#include "utils/AssetManager.h"
+#include <cmath>
+#include <vector>
+
+#include "utils/BgMusic.h"
+#include "utils/ChatSound.h"
 
 namespace vedra {
 namespace {
 
-std::string filenameOf(const NodePtr& node) {
-  if (!node || !node->nodePayload.is_object()) return "";
-  auto it = node->nodePayload.find("filename");
-  return it != node->nodePayload.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-int loopsOf(const NodePtr& node) {
-  if (!node || !node->nodePayload.is_object()) return 0;
-  auto it = node->nodePayload.find("loop");
-  if (it == node->nodePayload.end()) return 0;
-  bool loops = (it->is_number() && it->get<double>() != 0) || (it->is_boolean() && it->get<bool>());
-  return loops ? -1 : 0;
+// The `sound` node a `soundoff` node names; 0 for all of them.
+int64_t fadeSoundOf(const Node& node) {
+  double id = node.number("fadesound", 0);
+  return std::isfinite(id) ? static_cast<int64_t>(id) : 0;
 }
 
 }  // namespace
@@ -29,56 +22,73 @@ ChatSounds::~ChatSounds() {
 }
 
 void ChatSounds::playChatSound(const NodePtr& node, std::function<void()> played) {
-  std::string name = filenameOf(node);
-  int loops = loopsOf(node);
-  if (!name.empty()) {
-    if (auto old = playing_.find(name); old != playing_.end() && old->second.channel) {
-      old->second.channel->stop();
-    }
-    std::shared_ptr<fw::SoundChannel> channel;
-    if (app_.isSoundActive()) channel = app_.assets().playSound(name, 0, loops);
-    playing_[name] = Playing{channel, loops};
+  if (!node) {
+    if (played) played();
+    return;
   }
-  if (played) played();
+  // The same node delivered again replaces its own sound instead of doubling it.
+  removeChatSound(node->id);
+  auto sound = std::make_shared<ChatSound>(
+      host_, node, [this](ChatSound& ended) { removeChatSound(ended.node->id); });
+  chatSounds_[node->id] = sound;
+  auto listener = std::make_shared<fw::EventDispatcher::ListenerId>(0);
+  *listener = sound->addEventListener(
+      ChatSound::EVENT_SOUNDPLAYED,
+      [played = std::move(played), listener, raw = sound.get()](fw::Event&) mutable {
+        raw->removeEventListener(ChatSound::EVENT_SOUNDPLAYED, *listener);
+        if (played) std::exchange(played, nullptr)();
+      });
+  sound->playSound(true);
 }
 
 void ChatSounds::fadeoutChatSounds(const NodePtr& node, std::function<void()> done) {
-  std::string name = filenameOf(node);
-  for (auto it = playing_.begin(); it != playing_.end();) {
-    if (name.empty() || it->first == name) {
-      if (it->second.channel) it->second.channel->stop();
-      it = playing_.erase(it);
+  const int64_t which = node ? fadeSoundOf(*node) : 0;
+  const double seconds = node ? node->seconds("fadeout") : 0;
+  std::vector<std::shared_ptr<ChatSound>> leaving;
+  for (auto it = chatSounds_.begin(); it != chatSounds_.end();) {
+    if (which == 0 || it->first == which) {
+      leaving.push_back(it->second);
+      it = chatSounds_.erase(it);
     } else {
       ++it;
     }
+  }
+  for (const auto& sound : leaving) {
+    fading_.insert(sound);
+    sound->fadeOut(seconds, [this, raw = sound.get()] {
+      std::erase_if(fading_, [raw](const auto& s) { return s.get() == raw; });
+    });
   }
   if (done) done();
 }
 
 void ChatSounds::removeAllSounds() {
-  for (auto& [name, sound] : playing_) {
-    if (sound.channel) sound.channel->stop();
-  }
-  playing_.clear();
+  auto kept = std::move(chatSounds_);
+  auto fading = std::move(fading_);
+  chatSounds_.clear();
+  fading_.clear();
+  for (auto& [id, sound] : kept) sound->dispose();
+  for (const auto& sound : fading) sound->dispose();
 }
 
-void ChatSounds::switchMusic(double, double) {
-  app_.startMusic();
+void ChatSounds::switchMusic(double fadeInSeconds, double fadeOutSeconds) {
+  if (music_) music_->switchSound(fadeInSeconds, fadeOutSeconds);
 }
 
-void ChatSounds::pause() {
-  for (auto& [name, sound] : playing_) {
-    if (sound.channel) sound.channel->stop();
-    sound.channel.reset();
-  }
+void ChatSounds::startChatSounds() {
+  for (auto& [id, sound] : chatSounds_) sound->playSound(false);
 }
 
-void ChatSounds::resume() {
-  if (!app_.isSoundActive()) return;
-  for (auto& [name, sound] : playing_) {
-    // One-shots that were cut off stay silent; loops go on.
-    if (!sound.channel && sound.loops != 0) sound.channel = app_.assets().playSound(name, 0, -1);
-  }
+void ChatSounds::pauseChatSounds() {
+  for (auto& [id, sound] : chatSounds_) sound->pauseMusic();
+}
+
+void ChatSounds::removeChatSound(int64_t nodeId) {
+  auto it = chatSounds_.find(nodeId);
+  if (it == chatSounds_.end()) return;
+  auto sound = std::move(it->second);
+  chatSounds_.erase(it);
+  sound->dispose();
 }
 
 }  // namespace vedra

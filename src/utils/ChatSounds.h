@@ -1,42 +1,46 @@
 #pragma once
-// The story's sounds (rain, a heartbeat, a phone ringing) and the switch of the background
-// music, as the chat controller starts and fades them. Survives reloads with the app; sounds
-// only play while App::isSoundActive(). UI thread only.
+// The story's sounds that are playing, each under the id of the `sound` node that started it,
+// as the chat controller starts and fades them. A `soundoff` node fades the one sound it names
+// (or all of them). Survives reloads with the app; while sound is not active the sounds run
+// silently and become audible when it is again. UI thread only.
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
+#include <set>
 
 #include "control/IChatSounds.h"
 
-namespace fw {
-class SoundChannel;
-}
-
 namespace vedra {
 
-class App;
+class BgMusic;
+class ChatSound;
+class SoundHost;
 
 class ChatSounds : public IChatSounds {
  public:
-  explicit ChatSounds(App& app) : app_(app) {}
+  // The music takes the controller's track changes; it may be null (no music then).
+  ChatSounds(SoundHost& host, BgMusic* music) : host_(host), music_(music) {}
   ~ChatSounds() override;
 
+  // --- IChatSounds
   void playChatSound(const NodePtr& node, std::function<void()> played) override;
   void fadeoutChatSounds(const NodePtr& node, std::function<void()> done) override;
   void removeAllSounds() override;
   void switchMusic(double fadeInSeconds, double fadeOutSeconds) override;
 
-  // Background and foreground: looping sounds stop and start again from their beginning.
-  void pause();
-  void resume();
+  // Every kept sound at full volume (or 0 while sound is not active), without a fade.
+  void startChatSounds();
+  // Every kept sound silent; they keep running.
+  void pauseChatSounds();
+  void removeChatSound(int64_t nodeId);
+
+  const std::map<int64_t, std::shared_ptr<ChatSound>>& chatSounds() const { return chatSounds_; }
 
  private:
-  struct Playing {
-    std::shared_ptr<fw::SoundChannel> channel;
-    int loops = 0;
-  };
-  App& app_;
-  std::map<std::string, Playing> playing_;
+  SoundHost& host_;
+  BgMusic* music_;
+  std::map<int64_t, std::shared_ptr<ChatSound>> chatSounds_;
+  std::set<std::shared_ptr<ChatSound>> fading_;  // left the map, still fading out
 };
 
 }  // namespace vedra

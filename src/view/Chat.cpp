@@ -15,6 +15,8 @@
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "view/components/chat/AppChatHost.h"
+#include "view/components/chat/Backgrounds/AlternativeBg.h"
+#include "view/components/chat/Backgrounds/DefaultBg.h"
 #include "view/components/chat/ButtonTop.h"
 #include "view/components/chat/ChatBottom.h"
 #include "view/components/chat/ChatDates.h"
@@ -73,6 +75,7 @@ void Chat::buildView() {
 
   bottom_ = addChild(std::make_shared<ChatBottom>(chat_));
   bottom_->setY(height - bottom_->barHeight());
+  setBgPosition();
 
   const float header = static_cast<float>(chat_.headerHeight());
   chatList_ =
@@ -105,6 +108,7 @@ void Chat::buildView() {
 
 void Chat::dropView() {
   lifetime.reset();
+  dropBackgrounds();
   decisions_.reset();
   bottom_.reset();
   chatList_.reset();
@@ -427,10 +431,137 @@ void Chat::onNameEntered(const std::string& name) {
 
 // --- The rest of IChatView -------------------------------------------------------------------
 
+// --- Backgrounds -----------------------------------------------------------------------------
+
+void Chat::setCurrentBg() {
+  ChatTypePtr look = chat_.activeChatType();
+  if (look && !look->isDefault()) {
+    // Every other chat type has its one still background.
+    if (!alternativebg_ || alternativebg_->current_bg() != "bg01") {
+      dropBackgrounds();
+      alternativebg_ = std::make_shared<AlternativeBg>(chat_, "bg01");
+      showBackground(alternativebg_);
+    }
+    setBgPosition();
+    return;
+  }
+  SettingsModel* settings = chat_.settingsModel();
+  std::string name = settings ? settings->getSettingText("current_bg") : "";
+  if (name.empty()) name = "default";
+  if ((defaultbg_ && name == "default") ||
+      (alternativebg_ && alternativebg_->current_bg() == name)) {
+    return;  // already shown
+  }
+  if (name == "default") {
+    auto bg = std::make_shared<DefaultBg>(chat_);
+    if (alternativebg_) {
+      crossFadeBackground(bg);
+    } else {
+      defaultbg_ = bg;
+      showBackground(bg);
+    }
+  } else {
+    auto bg = std::make_shared<AlternativeBg>(chat_, name);
+    if (defaultbg_ || alternativebg_) {
+      crossFadeBackground(bg);
+    } else {
+      alternativebg_ = bg;
+      showBackground(bg);
+    }
+  }
+  setBgPosition();
+}
+
+void Chat::showBackground(const std::shared_ptr<BackgroundView>& bg) {
+  // Directly above the invisible base layer, behind everything else of the chat.
+  addChildAt(bg, std::min(1, numChildren()));
+}
+
+void Chat::crossFadeBackground(const std::shared_ptr<BackgroundView>& incoming) {
+  finishBackgroundFade();  // one cross-fade at a time: a running one ends where it was going
+  incoming->setAlpha(0);
+  if (auto bg = std::dynamic_pointer_cast<DefaultBg>(incoming)) {
+    defaultbg_next_ = bg;
+  } else {
+    alternativebg_next_ = std::static_pointer_cast<AlternativeBg>(incoming);
+  }
+  showBackground(incoming);
+  std::shared_ptr<BackgroundView> outgoing = defaultbg_;
+  if (!outgoing) outgoing = alternativebg_;
+  fw::Tween fade(this, TRANSITION_BG_IN);
+  fade.animate(incoming.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1);
+  if (outgoing) {
+    fade.animate(outgoing.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0);
+  }
+  fade.onComplete(lifetime.wrap([this] {
+        bgFade_ = 0;
+        finishBackgroundFade();
+      }))
+      .setGuard(lifetime);
+  bgFade_ = app.juggler().add(std::move(fade));
+}
+
+void Chat::finishBackgroundFade() {
+  if (!defaultbg_next_ && !alternativebg_next_) return;
+  if (bgFade_) app.juggler().remove(bgFade_);
+  bgFade_ = 0;
+  for (const std::shared_ptr<BackgroundView> old :
+       {std::static_pointer_cast<BackgroundView>(defaultbg_),
+        std::static_pointer_cast<BackgroundView>(alternativebg_)}) {
+    if (old) removeChild(old);
+  }
+  defaultbg_ = std::move(defaultbg_next_);
+  alternativebg_ = std::move(alternativebg_next_);
+  defaultbg_next_.reset();
+  alternativebg_next_.reset();
+  if (defaultbg_) defaultbg_->setAlpha(1);
+  if (alternativebg_) alternativebg_->setAlpha(1);
+  // The new picture ends in its plain light, whatever the story had darkened before.
+  setBgBrightness(0);
+}
+
+void Chat::dropBackgrounds() {
+  if (bgFade_) app.juggler().remove(bgFade_);
+  bgFade_ = 0;
+  for (const std::shared_ptr<BackgroundView> bg :
+       {std::static_pointer_cast<BackgroundView>(defaultbg_),
+        std::static_pointer_cast<BackgroundView>(alternativebg_),
+        std::static_pointer_cast<BackgroundView>(defaultbg_next_),
+        std::static_pointer_cast<BackgroundView>(alternativebg_next_)}) {
+    if (bg && bg->parent() == this) removeChild(bg);
+  }
+  defaultbg_.reset();
+  alternativebg_.reset();
+  defaultbg_next_.reset();
+  alternativebg_next_.reset();
+}
+
+void Chat::setBgPosition() {
+  if (!bottom_ || !stage()) return;
+  const float top =
+      stage()->stageHeight() - static_cast<float>(1136 * app.stageScaleY()) - bottom_->barHeight();
+  for (const std::shared_ptr<BackgroundView> bg :
+       {std::static_pointer_cast<BackgroundView>(defaultbg_),
+        std::static_pointer_cast<BackgroundView>(alternativebg_),
+        std::static_pointer_cast<BackgroundView>(defaultbg_next_),
+        std::static_pointer_cast<BackgroundView>(alternativebg_next_)}) {
+    if (bg) bg->setY(top);
+  }
+}
+
 void Chat::setBgBrightness(double brightness) {
+  if (defaultbg_) {
+    defaultbg_->setBrightness(brightness);
+  } else if (alternativebg_) {
+    alternativebg_->setBrightness(brightness);
+  }
   if (SettingsModel* settings = chat_.settingsModel()) {
     settings->setSetting("bg_brightness", brightness);
   }
+}
+
+void Chat::stopBackgroundAnimations() {
+  if (defaultbg_) defaultbg_->stopAnimations();
 }
 
 void Chat::fadeTo(double alpha, double seconds, std::function<void()> done) {
@@ -467,6 +598,7 @@ void Chat::stopAnimations() {
 
 void Chat::dispose() {
   stopAnimations();
+  dropBackgrounds();
   decisions_.reset();
   // The parts leave with their own clean-up; the view stays where App put it until App drops it.
   removeChildren();

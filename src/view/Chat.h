@@ -12,13 +12,17 @@
 #include <string>
 
 #include "control/IChatView.h"
+#include "framework/display/KeyEvent.h"
 #include "view/ChatHost.h"
 #include "view/MainView.h"
 
 namespace vedra {
 
+class AlternativeBg;
 class App;
+class BackgroundView;
 class ButtonTop;
+class DefaultBg;
 class ChatBottom;
 class ChatList;
 class ChatListEntry;
@@ -34,6 +38,8 @@ class Chat : public MainView, public IChatView {
   static constexpr double DELAY_SERIES = 1.5;  // the series thumbnail joins behind its overlay
   static constexpr double LIST_FADE_IN = 0.5;
   static constexpr double SCROLL_SPEED = 0.4;
+  static constexpr double TRANSITION_BG_OUT = 1.5;  // s, the background cross-fade
+  static constexpr double TRANSITION_BG_IN = 1.5;
   static constexpr const char* CHAT_IS_READY = "chatIsReady";
 
   explicit Chat(ChatHost& host);
@@ -41,20 +47,27 @@ class Chat : public MainView, public IChatView {
   explicit Chat(App& app);
   ~Chat() override;
 
+  // The chat's own keys; the app's key routing hands it every key that the popup, an overlay
+  // or the menu did not take. True when the chat took the key.
+  virtual bool handleKey(fw::KeyEvent& event) {
+    (void)event;
+    return false;
+  }
+
   // --- IChatView
   IChatBottom* bottom() override;
   void loadMessage(const NodePtr& node, bool sound = true, double delaySeconds = 0) override;
   void setDecision(bool inPast = false) override;
   void setPicture() override;
   void setInput() override;
-  // Backgrounds are drawn behind the chat by the application's background view; the chat
-  // keeps only the brightness setting.
-  void setCurrentBg() override {}
+  // Shows the background the setting `current_bg` names (cross-fading from the one shown).
+  void setCurrentBg() override;
+  // Eases the shown background to the brightness and stores it for later backgrounds.
   void setBgBrightness(double brightness) override;
   std::string latestMessageType() const override { return latest_; }
   void fadeTo(double alpha, double seconds, std::function<void()> done) override;
   ListPosition listPosition() const override;
-  void stopBackgroundAnimations() override {}
+  void stopBackgroundAnimations() override;
   void stopAnimations() override;
   void dispose() override;
 
@@ -64,6 +77,8 @@ class Chat : public MainView, public IChatView {
   void addUserMessage(const NodePtr& node, bool sound = true);
   // The status line, the list's fade-in and CHAT_IS_READY.
   void chatIsReady();
+  // Puts every background (shown or coming in) on the bottom bar's top edge.
+  void setBgPosition();
 
   // The parts (null before the view is built and after it left the display).
   const std::shared_ptr<ChatBottom>& bottomBar() const { return bottom_; }
@@ -71,6 +86,11 @@ class Chat : public MainView, public IChatView {
   const std::shared_ptr<ButtonTop>& buttonTop() const { return buttonTop_; }
   const std::shared_ptr<DecisionList>& currentDecisionList() const { return decisions_; }
   const std::string& latestDay() const { return latestDay_; }
+  // The background shown and the one cross-fading in; at most one of each pair is set.
+  const std::shared_ptr<DefaultBg>& defaultbg() const { return defaultbg_; }
+  const std::shared_ptr<AlternativeBg>& alternativebg() const { return alternativebg_; }
+  const std::shared_ptr<DefaultBg>& defaultbgNext() const { return defaultbg_next_; }
+  const std::shared_ptr<AlternativeBg>& alternativebgNext() const { return alternativebg_next_; }
 
  protected:
   void buildView() override;
@@ -97,15 +117,24 @@ class Chat : public MainView, public IChatView {
   void continueAfter(const NodePtr& node);
   // Runs fn after seconds on the animation clock, unless the view is gone or dropped by then.
   void later(double seconds, std::function<void()> fn);
+  void showBackground(const std::shared_ptr<BackgroundView>& bg);
+  void crossFadeBackground(const std::shared_ptr<BackgroundView>& incoming);
+  void finishBackgroundFade();
+  void dropBackgrounds();
 
   std::unique_ptr<ChatHost> ownHost_;  // the adapter, when made for an App
   ChatHost& chat_;
   std::shared_ptr<ChatBottom> bottom_;
   std::shared_ptr<ChatList> chatList_;
   std::shared_ptr<ButtonTop> buttonTop_;
-  std::shared_ptr<DecisionList> decisions_;      // being collected or on show
-  std::string latest_;                           // the kind of the last thing placed
-  std::string latestDay_;                        // the label of the last day separator
+  std::shared_ptr<DecisionList> decisions_;  // being collected or on show
+  std::string latest_;                       // the kind of the last thing placed
+  std::string latestDay_;                    // the label of the last day separator
+  std::shared_ptr<DefaultBg> defaultbg_;
+  std::shared_ptr<AlternativeBg> alternativebg_;
+  std::shared_ptr<DefaultBg> defaultbg_next_;
+  std::shared_ptr<AlternativeBg> alternativebg_next_;
+  uint64_t bgFade_ = 0;                          // the cross-fade's tween on the app's juggler
   std::set<std::pair<int64_t, int64_t>> shown_;  // node id and step of every entry placed
   bool rebuilding_ = false;                      // the history is being placed again
 };

@@ -14,6 +14,10 @@
 #include "utils/AssetManager.h"
 #include "view/ViewHost.h"
 
+namespace fw {
+class EventDispatcher;
+}
+
 namespace vedra {
 
 class BusyCountdown;
@@ -56,18 +60,13 @@ class ChatHost : public ViewHost {
   // its one-time reward.
   virtual void rateApp() = 0;
   virtual void shareApp() = 0;
+  // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
+  virtual fw::EventDispatcher* appEvents() { return nullptr; }
 
   // The active chat type's colour under key ("#RRGGBB"), or fallback when it has none.
   uint32_t chatColor(const std::string& key, uint32_t fallback = 0xFFFFFF) {
     ChatTypePtr type = activeChatType();
-    if (!type || !type->colors.is_object()) return fallback;
-    auto it = type->colors.find(key);
-    if (it == type->colors.end() || !it->is_string()) return fallback;
-    const std::string& text = it->get_ref<const std::string&>();
-    if (text.size() != 7 || text[0] != '#') return fallback;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str() + 1, &end, 16);
-    return end && *end == '\0' ? static_cast<uint32_t>(value) : fallback;
+    return type ? type->color(key, fallback) : fallback;
   }
   // Plays a loaded sound once, only while sound is active.
   void playSound(const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
-// The background behind the chat: the night city of the default look, or the still picture the
-// story chose. The animated fog and the brightness filter come with the background work.
+// The plain picture at the very bottom of the app, under the chat and its background: what shows
+// wherever nothing else is drawn (around a letterboxed stage, during the whole-screen fades).
 #include "view/MainView.h"
 
 namespace vedra {
@@ -8,7 +8,6 @@ namespace vedra {
 class DefaultView : public MainView {
  public:
   using MainView::MainView;
-  void setBgBrightness(float brightness);
 
  protected:
   void buildView() override;

@@ -5,6 +5,7 @@
 #include "utils/AssetManager.h"
 #include "view/Chat.h"
 #include "view/DefaultView.h"
+#include "view/components/CurrencyShop.h"
 #include "view/components/Popup.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
@@ -20,11 +21,8 @@ GameViews::~GameViews() {
 
 void GameViews::buildDefaultViewAndHeader() {
   defaultView_ = bottom_.addChild(std::make_shared<DefaultView>(app_));
-  header_ = middle_.addChild(std::make_shared<Header>(app_, "Torvia"));
+  header_ = middle_.addChild(std::make_shared<Header>(app_));
   mainMenu_ = middle_.addChild(std::make_shared<MainMenu>(app_));
-  bool online =
-      app_.settingsModel() && app_.settingsModel()->getSettingText("vedra_status") == "online";
-  setStatusLine(app_.transl(online ? "benutzer_online" : "user_offline"), online);
 }
 
 std::shared_ptr<IChatView> GameViews::chatView() const {
@@ -47,6 +45,7 @@ void GameViews::dropGameViews() {
           std::static_pointer_cast<fw::DisplayObject>(header_),
           std::static_pointer_cast<fw::DisplayObject>(mainMenu_),
           std::static_pointer_cast<fw::DisplayObject>(popup_),
+          std::static_pointer_cast<fw::DisplayObject>(currencyShop_),
           std::static_pointer_cast<fw::DisplayObject>(chat_)}) {
       if (view) layer->removeChild(view);
     }
@@ -55,6 +54,7 @@ void GameViews::dropGameViews() {
   header_.reset();
   mainMenu_.reset();
   popup_.reset();
+  currencyShop_.reset();
   chat_.reset();
 }
 
@@ -64,16 +64,68 @@ void GameViews::showPopup(const std::string& text, const std::string& title,
 }
 
 void GameViews::setBgBrightness(float brightness) {
-  if (defaultView_) defaultView_->setBgBrightness(brightness);
-  if (app_.settingsModel()) app_.settingsModel()->setSetting("bg_brightness", brightness);
+  if (chat_) {
+    chat_->setBgBrightness(brightness);
+  } else if (app_.settingsModel()) {
+    app_.settingsModel()->setSetting("bg_brightness", brightness);
+  }
 }
 
 float GameViews::headerAlpha() const {
   return header_ ? header_->alpha() : 1;
 }
 
-void GameViews::setStatusLine(const std::string& text, bool online) {
-  if (header_) header_->setStatusLine(text, online);
+CurrencyShop& GameViews::ensureCurrencyShop() {
+  if (!currencyShop_) {
+    currencyShop_ = std::make_shared<CurrencyShop>(app_);
+    app_.addOverlay(currencyShop_);
+  }
+  return *currencyShop_;
+}
+
+void GameViews::toggleCurrencyShop() {
+  CurrencyShop& shop = ensureCurrencyShop();
+  if (shop.isOpen()) {
+    shop.hide();
+  } else {
+    shop.show();
+  }
+}
+
+void GameViews::showCurrencyShop() {
+  CurrencyShop& shop = ensureCurrencyShop();
+  if (!shop.isOpen()) shop.show();
+}
+
+void GameViews::removeCurrencyShop() {
+  if (currencyShop_) currencyShop_->setVisible(false);
+}
+
+bool GameViews::routeKey(fw::KeyEvent& event) {
+  if (event.type != fw::KeyEvent::KEY_DOWN) return false;
+  const bool enter = event.key == fw::Key::Enter && !event.repeat;
+  const bool escape = (event.key == fw::Key::Escape || event.key == fw::Key::Back) && !event.repeat;
+  // What lies on top takes every key: nothing beneath it reacts while it is up.
+  if (popup_ && popup_->isOpen()) {
+    if (enter) popup_->pressMain();
+    if (escape) popup_->hide(false);
+    return true;
+  }
+  if (currencyShop_ && currencyShop_->isOpen()) {
+    if (escape) currencyShop_->hide();
+    return true;
+  }
+  if (mainMenu_ && mainMenu_->isOpen()) {
+    if (escape) mainMenu_->toggle();
+    return true;
+  }
+  ChatTypePtr type = app_.activeChatType();
+  const bool hasMenu = mainMenu_ && (!type || type->isDefault());
+  if (escape && hasMenu) {
+    mainMenu_->toggle();
+    return true;
+  }
+  return chat_ && chat_->handleKey(event);
 }
 
 }  // namespace vedra

@@ -1,17 +1,20 @@
 #pragma once
 // The views of one game, as App builds them in its last start-up step and drops them on a
-// reload: the background, the header, the main menu, the chat and the popup, plus the music that
-// outlives reloads. App talks to the views only through here.
+// reload: the background, the header, the main menu, the chat, the popup and, once it was first
+// asked for, the Skipcoins overlay. App talks to the views only through here; it also routes
+// the keys here, in the order the player sees the views stacked.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "framework/display/KeyEvent.h"
 #include "framework/display/Sprite.h"
 
 namespace vedra {
 
 class App;
 class Chat;
+class CurrencyShop;
 class IChatView;
 class DefaultView;
 class Header;
@@ -35,16 +38,27 @@ class GameViews {
                  std::function<void(bool)> callback);
   void setBgBrightness(float brightness);
   float headerAlpha() const;
-  void setStatusLine(const std::string& text, bool online);
 
-  void pauseChatSounds() {}
+  // The Skipcoins overlay, made on first use and kept for the rest of the game.
+  void toggleCurrencyShop();
+  void showCurrencyShop();
+  void removeCurrencyShop();
+
+  // A key pressed: the open popup first, then the Skipcoins overlay, then the open menu, then
+  // the chat. Escape closes the topmost of them, or opens the menu when none is open. True when
+  // a view took the key.
+  bool routeKey(fw::KeyEvent& event);
 
   Header* header() const { return header_.get(); }
+  MainMenu* mainMenu() const { return mainMenu_.get(); }
   Popup* popup() const { return popup_.get(); }
+  CurrencyShop* currencyShop() const { return currencyShop_.get(); }
   Chat* chat() const { return chat_.get(); }
   std::shared_ptr<IChatView> chatView() const;
 
  private:
+  CurrencyShop& ensureCurrencyShop();
+
   App& app_;
   fw::Sprite& bottom_;
   fw::Sprite& middle_;
@@ -53,6 +67,7 @@ class GameViews {
   std::shared_ptr<Header> header_;
   std::shared_ptr<MainMenu> mainMenu_;
   std::shared_ptr<Popup> popup_;
+  std::shared_ptr<CurrencyShop> currencyShop_;
   std::shared_ptr<Chat> chat_;
 };
 

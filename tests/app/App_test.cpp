@@ -15,6 +15,7 @@
 #include "framework/core/EventLoop.h"
 #include "framework/core/Log.h"
 #include "framework/platform/Display.h"
+#include "framework/services/UrlOpener.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "tests/server/ServerProcess.h"
@@ -140,8 +141,9 @@ TEST_F(AppTest, AnUnusableDatabaseStopsTheStartWithAClearMessage) {
 TEST_F(AppTest, TheRatingRewardIsGrantedOnceAndTheStoreOpensEveryTime) {
   start();
   ASSERT_TRUE(drive([&] { return ready == 1; }));
-  std::vector<std::string> opened;
-  app->openUrl = [&](const std::string& url) { opened.push_back(url); };
+  auto browser = std::make_shared<fw::RecordingUrlOpener>();
+  app->setUrlOpener(browser);
+  const std::vector<std::string>& opened = browser->opened;
   SettingsModel& settings = *app->settingsModel();
   settings.setSetting("reward_storelink", 25);
   int64_t before = settings.getSettingInt("premium_currency");
@@ -150,10 +152,13 @@ TEST_F(AppTest, TheRatingRewardIsGrantedOnceAndTheStoreOpensEveryTime) {
   EXPECT_EQ(settings.getSettingInt("premium_currency"), before + 25);
   EXPECT_EQ(settings.getSettingInt("storelink_rewarded"), 1);
   EXPECT_EQ(opened.size(), 2u);
-  // Sharing does not exist on the desktop: nothing is granted.
+  // Sharing does not exist on the desktop: the web page opens instead, and nothing is granted.
   settings.setSetting("reward_fbshare", 40);
   app->openShare();
   EXPECT_EQ(settings.getSettingInt("fbshare_rewarded"), 0);
+  EXPECT_EQ(settings.getSettingInt("premium_currency"), before + 25);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened.back(), app->getShareLink());
 }
 
 TEST_F(AppTest, ADeviceClockSetBackIsOnlyLogged) {

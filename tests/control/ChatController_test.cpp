@@ -297,6 +297,29 @@ TEST(ChatController, AnOfferAnsweredAfterTheWaitEndedChargesNothing) {
   EXPECT_TRUE(game.world().controller()->isBusy());
 }
 
+TEST(ChatController, TheSkipOfferOfAWaitThatEndedClosesItself) {
+  EngineGame game("timing");
+  game.settingsAtStart = {{"premium_currency", 30}, {"first_skip", 0}};
+  game.onLoaded = [](play::StoryWorld& world) {
+    world.onViewsCreated = [](play::HeadlessViews& views) {
+      views.popupReadMs = 3'600'000;  // the player leaves the offer up
+    };
+  };
+  game.start();
+  ASSERT_TRUE(game.reach(11, Node::WAITING));
+  game.world().advance(61'000);
+  const auto& calls = game.world().views()->calls();
+  auto offer = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+    return call.rfind("popup choice", 0) == 0;
+  });
+  ASSERT_NE(offer, calls.end());
+  // The wait ended under the open offer: the offer went with it, before the next wait began.
+  auto withdrawn = std::find(offer, calls.end(), "popup withdrawn");
+  EXPECT_NE(withdrawn, calls.end());
+  EXPECT_EQ(game.world().views()->currentQuestion(), 0u);
+  EXPECT_EQ(game.settings().getSettingInt("premium_currency"), 30);
+}
+
 // --- Every type ------------------------------------------------------------------------------
 
 TEST(ChatController, PlaysEveryNodeTypeAsItsRowSays) {

@@ -32,7 +32,8 @@ def main():
             done = game.run("--time-scale", "200000", "--autoplay", str(seed),
                             "--transcript", transcript, timeout=240)
         except subprocess.TimeoutExpired:
-            failures.append("seed %d: the game did not reach an end (a stall)" % seed)
+            failures.append("seed %d: the game did not reach an end (a stall); kept %s"
+                            % (seed, game.data_dir))
             continue
         if done.returncode != 0:
             failures.append("seed %d: exit code %d" % (seed, done.returncode))
@@ -53,6 +54,7 @@ def main():
         if warnings:
             failures.append("seed %d: %d repeated deliveries, e.g. %s"
                             % (seed, len(warnings), warnings[0]))
+        game.remove()
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

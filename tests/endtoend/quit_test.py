@@ -17,6 +17,7 @@ def main():
         failures.append("--quit-when-ready exited %d: %s" % (done.returncode, done.stderr[-400:]))
     elif game.value("SELECT localtime FROM settings") in (None, "-1"):
         failures.append("--quit-when-ready left localtime unset")
+    game.remove()
 
     for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT)):
         game = vedra_run.Game(args)
@@ -37,6 +38,7 @@ def main():
             failures.append("%s: localtime unset" % name)
         if steps < 1 or stored != steps:
             failures.append("%s: step counter %d, newest stored step %d" % (name, steps, stored))
+        game.remove()
 
     for failure in failures:
         print("FAIL:", failure)

@@ -3,6 +3,7 @@ shell. Shared by the end-to-end tests and the crash campaign."""
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -64,6 +65,9 @@ class Game:
         if "--rows--" not in lines:
             raise RuntimeError("sqlcipher: the key does not open " + self.database)
         return [line.split("|") for line in lines[lines.index("--rows--") + 1:]]
+
+    def remove(self):
+        shutil.rmtree(self.data_dir, ignore_errors=True)
 
     def value(self, statement):
         rows = self.sql(statement)

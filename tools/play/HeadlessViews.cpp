@@ -1,6 +1,8 @@
 #include "HeadlessViews.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "control/ChatController.h"
 #include "model/LanguageModel.h"
@@ -227,6 +229,7 @@ void HeadlessViews::setMode(const std::string& mode, const nlohmann::json& paylo
   mode_ = mode;
   busyNodeId_ = mode == "busy" ? Values::toInteger(nodeId, -2) : -1;
   record("setMode " + mode + (nodeId.is_null() ? "" : " " + nodeId.dump()));
+  if (mode == "busy" && transcribeOffers) offerSkip(Values::toInteger(nodeId, -1));
   if (mode != "busy" || Values::toNumber(Values::member(payload, "delay_busy")) < 30) return;
   // The first long wait of a game offers the skip by itself.
   SettingsModel* settings = host_.settingsModel();
@@ -234,6 +237,23 @@ void HeadlessViews::setMode(const std::string& mode, const nlohmann::json& paylo
     settings->setSetting("first_skip", 1);
     controller_.skipCurrentDelay(false, true);
   }
+}
+
+void HeadlessViews::offerSkip(int64_t nodeId) {
+  NodesModel* nodes = host_.nodesModel();
+  NodePtr node = nodes ? nodes->getNodeById(nodeId) : nullptr;
+  if (!node) return;
+  // The bar's offer: what is left of the wait (as the controller's timer has it) and its price.
+  const int64_t busy = nodes->getBusyTime(*node);
+  const int64_t left = std::min(
+      busy,
+      std::max(node->date_start + busy - host_.loop().clock().epochMs(), NodesModel::LEAST_TIMER));
+  const int64_t seconds = (left + 999) / 1000;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  addLine("skip", std::string(clock) + " left, " + std::to_string(nodes->getSkipCosts(left)) +
+                      " Skipcoins");
 }
 
 void HeadlessViews::setStatus(const std::string& text, bool busy) {
@@ -257,9 +277,22 @@ void HeadlessViews::show(const std::string& text, const std::string& title, cons
   // Popups of the story are information; questions (skip offers, permission) are the app's.
   if (mode == "info") addLine("screen", "[" + title + "] " + text);
   const bool yes = answerPopup(title, mode);
-  after(popupReadMs, [answer = std::move(answer), yes] {
+  // The app's own questions (a skip, push permission) are no story node: a kind of their own.
+  if (mode != "info" && transcribeOffers)
+    addLine("popup", "[" + title + "] " + text + " -> " + (yes ? "yes" : "no"));
+  const uint64_t question = ++question_;
+  popupOpen_ = true;
+  after(popupReadMs, [this, answer = std::move(answer), yes, question] {
+    if (!popupOpen_ || question != question_) return;  // replaced or withdrawn meanwhile
+    popupOpen_ = false;
     if (answer) answer(yes);
   });
+}
+
+void HeadlessViews::withdraw(uint64_t question) {
+  if (!popupOpen_ || question != question_) return;
+  popupOpen_ = false;
+  record("popup withdrawn");
 }
 
 void HeadlessViews::playChatSound(const NodePtr& node, std::function<void()> played) {

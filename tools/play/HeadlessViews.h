@@ -42,7 +42,9 @@ class HeadlessViews : public IChatView,
 
   struct Line {
     int64_t epochMs = 0;
-    std::string side;  // "left" (the contact), "right" (the player), "screen" (overlays)
+    // "left" (the contact), "right" (the player), "screen" (overlays); lines that show no node:
+    // "skip" (the bar's skip offer), "popup" (the app's questions), "restart" (chapter 29)
+    std::string side;
     std::string text;
   };
 
@@ -59,6 +61,9 @@ class HeadlessViews : public IChatView,
     return mode != "choice";
   };
   int64_t popupReadMs = 1000;  // how long the player takes to answer a popup
+  // Also transcribe the bar's skip offers and the app's questions, as lines of their own kinds
+  // ("skip", "popup"); the play tool shows them, a comparison with the chat's lines leaves them.
+  bool transcribeOffers = false;
   // The seed of the answers' read delays; each answer draws from it and its node's id, so a
   // play gives the same times however often it is interrupted.
   void seed(uint64_t value) { seed_ = value; }
@@ -103,6 +108,8 @@ class HeadlessViews : public IChatView,
   // --- IPopup
   void show(const std::string& text, const std::string& title, const std::string& mode,
             std::function<void(bool yes)> answer) override;
+  uint64_t currentQuestion() const override { return popupOpen_ ? question_ : 0; }
+  void withdraw(uint64_t question) override;
 
   // --- IChatSounds
   void playChatSound(const NodePtr& node, std::function<void()> played) override;
@@ -119,6 +126,7 @@ class HeadlessViews : public IChatView,
   void answer(const NodePtr& decision);
   void addUserMessage(const NodePtr& decision);
   void openOverlay(const NodePtr& node, int64_t showMs);
+  void offerSkip(int64_t nodeId);
 
   StoryHost& host_;
   ChatController& controller_;
@@ -130,6 +138,8 @@ class HeadlessViews : public IChatView,
   int64_t busyNodeId_ = -1;  // the bar ignores a repeated "busy" for the same node
   uint64_t seed_ = 1;
   bool disposed_ = false;
+  uint64_t question_ = 0;  // the popup's question; a new one replaces it unanswered
+  bool popupOpen_ = false;
   fw::Lifetime lifetime_;  // the views' own waits die with them
 };
 

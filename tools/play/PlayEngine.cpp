@@ -87,6 +87,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   std::string usageError;
   world.onViewsCreated = [&](HeadlessViews& views) {
     views.seed(seed);
+    views.transcribeOffers = true;
     views.typedName = options.name;
     views.nextInput = [&]() -> std::string {
       return inputsTyped < options.inputs.size() ? options.inputs[inputsTyped++] : options.name;
@@ -120,7 +121,13 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   world.settle();
 
   int64_t steps = 0;
-  while (usageError.empty() && !world.endScreenShown() && !world.gameOverShown()) {
+  int restarts = 0;
+  while (usageError.empty() && !world.endScreenShown()) {
+    if (NodePtr over = world.gameOverShown()) {
+      if (over->chapter_id != 29 || restarts >= options.restarts29) break;
+      ++restarts;
+      world.restartChapter29();
+    }
     if (++steps > options.maxSteps) break;
     if (!world.advanceToNextTimer()) break;
   }
@@ -128,6 +135,7 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   for (const auto& line : world.transcript()) {
     result.transcript.push_back({line.epochMs, line.side, line.text});
   }
+  result.steps = steps;
   NodesModel* nodes = world.nodes();
   NodePtr current =
       nodes && !nodes->currentNodes().empty() ? nodes->currentNodes().front() : nullptr;
@@ -153,6 +161,10 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
     result.last = "stopped at " + at + ": a dead end (" + why(current) + ")";
   }
   return result;
+}
+
+std::string PlayEngine::formatTime(int64_t epochMs) {
+  return Autoplay::formatTime(epochMs);
 }
 
 void PlayEngine::print(const Result& result, std::ostream& out) {

@@ -33,6 +33,7 @@ class PlayEngine {
     std::string name = "Alex";                 // typed for every name input
     int64_t startEpochMs = 1'700'000'000'000;  // the device clock at the start
     int64_t maxSteps = 200000;                 // timers fired before giving up (a story that loops)
+    int restarts29 = 0;  // times the chapter-29 game-over screen is tapped to restart the chapter
   };
 
   struct Line {
@@ -46,11 +47,13 @@ class PlayEngine {
     std::vector<Line> transcript;
     std::string last;  // "stopped at node ...: why"
     int64_t stoppedAt = 0;
+    int64_t steps = 0;  // jumps of the simulated clock it took
   };
 
   static Result run(const Options& options);
   // "2023-11-14 22:13:20 left   Hallo" and the last line.
   static void print(const Result& result, std::ostream& out);
+  static std::string formatTime(int64_t epochMs);
   // "1,2,1" -> {1, 2, 1}; nullopt when malformed.
   static std::optional<std::vector<int>> parseChoices(const std::string& text);
 };

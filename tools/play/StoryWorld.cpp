@@ -1,5 +1,7 @@
 #include "StoryWorld.h"
 
+#include <algorithm>
+
 #include "model/AchievementsModel.h"
 #include "model/ChatTypesModel.h"
 #include "model/LanguageModel.h"
@@ -130,11 +132,22 @@ bool StoryWorld::settle() {
 }
 
 bool StoryWorld::advanceToNextTimer() {
+  skipCountdownTicks();
   const int64_t until = loop_->msUntilNextTimer();
   if (until < 0) return false;
   loop_->advance(until);
   settle();
   return true;
+}
+
+void StoryWorld::skipCountdownTicks() {
+  const std::shared_ptr<CountdownTimer>& countdown = countdown_.countdown();
+  if (!countdown || !countdown->running()) return;
+  // Nothing watches the countdown's seconds here: only its last tick before the next event
+  // matters (the skip price reads it), and the tick at its end, when nothing else is due.
+  int64_t until = loop_->msUntilNextTimerBesides(countdown->tickerId());
+  if (until < 0) until = std::max<int64_t>(0, countdown->endTime - clock_->epochMs()) + 1;
+  loop_->skipIntervalAhead(countdown->tickerId(), until);
 }
 
 void StoryWorld::advance(int64_t ms) {
@@ -211,6 +224,16 @@ void StoryWorld::showGameOverScreen(const NodePtr& node) {
   gameOver_ = node;
   shellCalls_.push_back("showGameOverScreen " + std::to_string(node->id));
   if (views_) views_->addLine("screen", "[game over]");
+}
+
+void StoryWorld::restartChapter29() {
+  if (!gameOver_) return;
+  gameOver_ = nullptr;
+  // The tap target appears with the overlay 1.5 s + 0.8 s after the screen; it fades out in 0.3 s.
+  loop_->setTimeout(2300, lifetime_.wrap([this] {
+    if (views_) views_->addLine("restart", "chapter 29 starts again");
+    if (nodes_) nodes_->rewindChapter();
+  }));
 }
 
 void StoryWorld::showEndScreen(bool fade) {

@@ -71,7 +71,8 @@ class StoryWorld : public StoryHost, public IGameShell {
   // is idle and nothing is due.
   bool settle();
   // Jumps the clock to the next timer, fires what is due there and settles; false when no timer
-  // is set (the story rests).
+  // is set (the story rests). The busy countdown's seconds in between are jumped over, so a
+  // wait of a year costs as many steps as one of a second.
   bool advanceToNextTimer();
   // Moves the clock forward by ms, firing every timer on the way in order (settling after each).
   void advance(int64_t ms);
@@ -82,6 +83,8 @@ class StoryWorld : public StoryHost, public IGameShell {
 
   // App's start-up step: when no node is current, the walk goes on from the node reached last.
   void checkForNextNode();
+  // The player taps the chapter-29 game-over screen: the chapter starts again at its restart node.
+  void restartChapter29();
   // The player's answer to the push question.
   void savePushPermission(bool yes);
 
@@ -147,6 +150,7 @@ class StoryWorld : public StoryHost, public IGameShell {
   void createModels(std::function<void(bool ok)> ready);
   void reload();
   bool waitFor(const std::function<bool()>& done);
+  void skipCountdownTicks();
 
   std::shared_ptr<fw::ManualClock> clock_;
   Options options_;

@@ -5,6 +5,19 @@
 
 #include "PlayEngine.h"
 #include "StoryCompiler.h"
+// --- cover, graph, diff
+#include <fstream>
+#include <optional>
+
+#include "CoverReport.h"
+#include "IdLock.h"
+#include "StoryCover.h"
+#include "StoryDiff.h"
+#include "StoryGraph.h"
+#include "StoryIds.h"
+#include "StoryLoader.h"
+#include "StoryPicture.h"
+// --- end cover, graph, diff
 #include "framework/core/Log.h"
 
 using vedra::story::Diagnostics;
@@ -18,6 +31,154 @@ void report(const Diagnostics& diagnostics) {
     std::cerr << diagnostics.errorCount() << " error(s), " << diagnostics.warningCount()
               << " warning(s)\n";
 }
+
+// --- cover ----------------------------------------------------------------------------------
+struct CoverArgs {
+  std::string database;
+  int random = 0;
+  uint64_t seed = 1;
+  bool every = false;
+  std::string language = "en";
+  std::string html;
+  std::string json;
+  std::string lock;
+  std::string keyHex;
+  int restarts = 1;
+  int threads = 0;
+};
+
+int runCover(const CoverArgs& args) {
+  std::string key = vedra::DEFAULT_DB_PASS;
+  if (!args.keyHex.empty()) {
+    auto parsed = StoryCompiler::keyFromHex(args.keyHex);
+    if (!parsed) {
+      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+      return 2;
+    }
+    key = *parsed;
+  }
+  if (args.every == (args.random > 0)) {
+    std::cerr << "cover takes either --random N (with --seed S) or --every\n";
+    return 2;
+  }
+  std::string error;
+  auto graph = vedra::story::StoryGraph::fromDatabase(args.database, key, &error);
+  if (!graph) {
+    std::cerr << "vedra-story cover: " << error << "\n";
+    return 3;
+  }
+  // Labels come from the lock file beside the sources; without one nodes are named by id.
+  const std::string lockPath = args.lock.empty() ? "story/ids.lock" : args.lock;
+  Diagnostics lockProblems;
+  vedra::story::IdLock lock;
+  if (std::ifstream(lockPath).good() && lock.load(lockPath, lockProblems)) graph->applyLabels(lock);
+  vedra::story::StoryCover cover(*graph, {args.restarts, args.threads});
+  const vedra::story::CoverResult result =
+      args.every ? cover.every() : cover.random(args.random, args.seed);
+  vedra::story::CoverReport report(*graph, result, args.language, args.database);
+  report.text(std::cout);
+  auto writeTo = [](const std::string& path, auto&& write) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    write(file);
+    file.close();
+    if (!file) {
+      std::cerr << "vedra-story cover: cannot write " << path << "\n";
+      return false;
+    }
+    return true;
+  };
+  if (!args.html.empty() && !writeTo(args.html, [&](std::ostream& o) { report.html(o); })) return 3;
+  if (!args.json.empty() && !writeTo(args.json, [&](std::ostream& o) { report.json(o); })) return 3;
+  return report.exitCode();
+}
+// --- end cover -------------------------------------------------------------------------------
+
+// --- graph and diff: both read the sources as the build would ---------------------------------
+std::optional<vedra::story::StoryGraph> loadSources(const std::string& dir, const std::string& lockPath,
+                                                    Diagnostics& diagnostics) {
+  vedra::story::Story story;
+  vedra::story::StoryLoader(diagnostics).loadDirectory(dir, story);
+  vedra::story::IdLock lock;
+  lock.load(lockPath.empty() ? dir + "/ids.lock" : lockPath, diagnostics);
+  vedra::story::StoryIds ids(story, lock, diagnostics);
+  if (diagnostics.hasErrors()) return std::nullopt;
+  return vedra::story::StoryGraph::fromSources(story, ids);
+}
+
+struct GraphArgs {
+  std::string storyDir;
+  std::string output;
+  std::string coverage;
+  std::string lock;
+  std::string language = "en";
+  std::optional<int64_t> chapter;
+};
+
+int runGraph(const GraphArgs& args) {
+  Diagnostics diagnostics;
+  auto graph = loadSources(args.storyDir, args.lock, diagnostics);
+  report(diagnostics);
+  if (!graph) return 1;
+  vedra::story::StoryPicture::Options options;
+  options.chapter = args.chapter;
+  options.language = args.language;
+  std::string error;
+  if (!args.coverage.empty()) {
+    options.withCoverage = true;
+    if (!vedra::story::StoryPicture::readCoverage(args.coverage, options.hits, &error)) {
+      std::cerr << "vedra-story graph: " << error << "\n";
+      return 2;
+    }
+  }
+  if (args.chapter) {
+    bool any = false;
+    for (const auto* node : graph->order) any |= node->chapter == *args.chapter;
+    if (!any) {
+      std::cerr << "vedra-story graph: the story has no chapter " << *args.chapter << "\n";
+      return 2;
+    }
+  }
+  vedra::story::StoryPicture picture(*graph, options);
+  if (!picture.renderSvg(args.output, &error)) {
+    std::cerr << "vedra-story graph: " << error << "\n";
+    return 3;
+  }
+  return 0;
+}
+
+int runDiff(const std::string& database, const std::string& storyDir, const std::string& lockPath,
+            const std::string& keyHex) {
+  std::string key = vedra::DEFAULT_DB_PASS;
+  if (!keyHex.empty()) {
+    auto parsed = StoryCompiler::keyFromHex(keyHex);
+    if (!parsed) {
+      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+      return 2;
+    }
+    key = *parsed;
+  }
+  std::string error;
+  auto before = vedra::story::StoryGraph::fromDatabase(database, key, &error);
+  if (!before) {
+    std::cerr << "vedra-story diff: " << error << "\n";
+    return 3;
+  }
+  Diagnostics diagnostics;
+  auto after = loadSources(storyDir, lockPath, diagnostics);
+  if (!after) {
+    report(diagnostics);
+    return 1;
+  }
+  Diagnostics lockProblems;
+  vedra::story::IdLock lock;
+  if (lock.load(lockPath.empty() ? storyDir + "/ids.lock" : lockPath, lockProblems))
+    before->applyLabels(lock);
+  const auto changes = vedra::story::StoryDiff(*before, *after, database).run(diagnostics);
+  vedra::story::StoryDiff::print(changes, std::cout);
+  report(diagnostics);
+  return diagnostics.hasErrors() ? 1 : 0;
+}
+// --- end graph and diff ------------------------------------------------------------------------
 
 }  // namespace
 
@@ -66,10 +227,70 @@ int main(int argc, char** argv) {
                    "what is typed into the name and code inputs, in order (then --name)")
       ->delimiter(',');
   play->add_option("--key", playKeyHex, "database key as 32 hex digits (default: built-in)");
+  play->add_option("--restart-chapter-29", playOptions.restarts29,
+                   "tap the chapter-29 game-over screen this often: the chapter starts again")
+      ->check(CLI::Range(0, 100));
   play->footer(
       "One line per node shown: time stamp (UTC, simulated), side (left: the contact, right:\n"
-      "the player, screen: overlays), text; then the node it stopped at. Exit codes: 0 the\n"
-      "story's end or a game over, 1 a dead end, 2 a wrong command line or choice, 3 no story.");
+      "the player, screen: overlays), text; lines of their own kind for the skip offers\n"
+      "(skip: time left and price), the app's questions (popup) and chapter restarts\n"
+      "(restart); then the node it stopped at. Exit codes: 0 the story's end or a game over,\n"
+      "1 a dead end, 2 a wrong command line or choice, 3 no story.");
+
+  // --- cover
+  CoverArgs coverArgs;
+  CLI::App* cover = app.add_subcommand(
+      "cover", "playtest a built story many times and report what play reaches and misses");
+  cover->add_option("database", coverArgs.database, "story database built by `build`")->required();
+  cover->add_option("--random", coverArgs.random, "this many seeded random play-throughs")
+      ->check(CLI::Range(1, 100'000'000));
+  cover->add_option("--seed", coverArgs.seed, "seed of the random play-throughs (1)");
+  cover->add_flag("--every", coverArgs.every,
+                  "every option of every decision and every value the conditions test");
+  cover->add_option("--lang", coverArgs.language, "language of the texts quoted (en)")
+      ->check(CLI::IsMember({"de", "en"}));
+  cover->add_option("-o,--output", coverArgs.html, "write the report as one HTML page");
+  cover->add_option("--json", coverArgs.json, "write the findings as JSON (for `graph --coverage`)");
+  cover->add_option("--lock", coverArgs.lock, "id lock file naming the nodes (story/ids.lock)");
+  cover->add_option("--key", coverArgs.keyHex, "database key as 32 hex digits (default: built-in)");
+  cover->add_option("--restart-chapter-29", coverArgs.restarts,
+                    "how often a play restarts chapter 29 after its game over (1)")
+      ->check(CLI::Range(0, 10));
+  cover->add_option("--threads", coverArgs.threads, "threads of the random runs (all cores)");
+  cover->footer(
+      "Exit codes: 0 every end reached and no dead end, 1 an end is never reached or a play\n"
+      "found a dead end, 2 a wrong command line, 3 the database cannot be read or a report\n"
+      "cannot be written.");
+  // --- end cover
+
+  // --- graph
+  GraphArgs graphArgs;
+  int64_t graphChapter = 0;
+  CLI::App* graph = app.add_subcommand("graph", "draw the story graph as SVG (Graphviz)");
+  graph->add_option("story", graphArgs.storyDir, "folder of the story's .yaml files")->required();
+  graph->add_option("-o,--output", graphArgs.output, "SVG file to write")->required();
+  CLI::Option* chapterOption =
+      graph->add_option("--chapter", graphChapter, "only this chapter (edges out of it as stubs)");
+  graph->add_option("--coverage", graphArgs.coverage,
+                    "shade the nodes by the hits of a `cover --json` file");
+  graph->add_option("--lang", graphArgs.language, "language of the texts (en)")
+      ->check(CLI::IsMember({"de", "en"}));
+  graph->add_option("--lock", graphArgs.lock, "id lock file (default: STORY/ids.lock)");
+  // --- end graph
+
+  // --- diff
+  std::string diffDatabase, diffStory, diffLock, diffKey;
+  CLI::App* diff = app.add_subcommand(
+      "diff", "what a content update from the sources would change in a built database, by id");
+  diff->add_option("database", diffDatabase, "the shipped (older) story database")->required();
+  diff->add_option("story", diffStory, "folder of the story's .yaml files")->required();
+  diff->add_option("--lock", diffLock, "id lock file (default: STORY/ids.lock)");
+  diff->add_option("--key", diffKey, "database key as 32 hex digits (default: built-in)");
+  diff->footer(
+      "Exit codes: 0 nothing breaks a save (warnings may have been printed), 1 a node a save can\n"
+      "stand on is removed or changes its type, or the sources have errors, 2 a wrong command\n"
+      "line, 3 the database cannot be read.");
+  // --- end diff
 
   try {
     app.parse(argc, argv);
@@ -79,6 +300,12 @@ int main(int argc, char** argv) {
     app.exit(e);
     return StoryCompiler::EXIT_USAGE;
   }
+  if (cover->parsed()) return runCover(coverArgs);  // cover
+  if (graph->parsed()) {                            // graph
+    if (chapterOption->count() > 0) graphArgs.chapter = graphChapter;
+    return runGraph(graphArgs);
+  }
+  if (diff->parsed()) return runDiff(diffDatabase, diffStory, diffLock, diffKey);  // diff
   if (play->parsed()) {
     fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
     playOptions.key = vedra::DEFAULT_DB_PASS;

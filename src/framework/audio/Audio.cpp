@@ -176,6 +176,13 @@ std::shared_ptr<SoundChannel> Audio::play(std::shared_ptr<const Sound> sound, in
   return channel;
 }
 
+std::shared_ptr<SoundChannel> Audio::playMusic(std::shared_ptr<const Sound> sound, float volume) {
+  if (auto old = music_.lock()) old->stop();
+  auto channel = play(std::move(sound), 0, -1, volume);
+  music_ = channel;
+  return channel;
+}
+
 void Audio::decodeFor(const std::shared_ptr<SoundChannel>& channel) {
   channel->decoding_ = std::make_shared<char>(0);
   std::weak_ptr<Audio> weakAudio = weak_from_this();

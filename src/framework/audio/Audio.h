@@ -60,6 +60,9 @@ class Audio : public std::enable_shared_from_this<Audio> {
   // after the sound's length from now, also for a sound that still has to be decoded.
   std::shared_ptr<SoundChannel> play(std::shared_ptr<const Sound> sound, int64_t offsetMs = 0,
                                      int loops = 0, float volume = 1);
+  // Plays the sound without end as the process's one music track; a track already playing
+  // stops. Null only for a null sound.
+  std::shared_ptr<SoundChannel> playMusic(std::shared_ptr<const Sound> sound, float volume = 1);
   // Stops every playing sound; none reports its end. Destroying the Audio does the same.
   void stopAll();
   size_t playingCount() const { return playing_.size(); }
@@ -84,6 +87,7 @@ class Audio : public std::enable_shared_from_this<Audio> {
   std::vector<SoundChannel*> mixerOwners_;  // which playback each mixer channel belongs to
   std::unordered_set<std::shared_ptr<SoundChannel>> playing_;
   std::unique_ptr<SoundDecoder> decoder_;  // while the mixer is open
+  std::weak_ptr<SoundChannel> music_;      // the one music track
 };
 
 }  // namespace fw

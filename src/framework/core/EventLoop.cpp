@@ -167,6 +167,32 @@ int64_t EventLoop::msUntilNextTimer() const {
   return until > 0 ? until : 0;
 }
 
+int64_t EventLoop::msUntilNextTimerBesides(TimerId ignored) const {
+  for (const auto& [key, timer] : timers_) {
+    if (timer.id == ignored) continue;
+    const int64_t until = key.first - now();
+    return until > 0 ? until : 0;
+  }
+  return -1;
+}
+
+bool EventLoop::skipIntervalAhead(TimerId id, int64_t beforeMs) {
+  auto found = timerKeys_.find(id);
+  if (found == timerKeys_.end()) return false;
+  auto it = timers_.find(found->second);
+  const int64_t deadline = found->second.first;
+  const int64_t limit = now() + beforeMs;
+  if (it->second.interval <= 0 || deadline >= limit - it->second.interval) return false;
+  // The last firing still before the limit stays, so what it does happens at its own moment.
+  const int64_t periods = (limit - 1 - deadline) / it->second.interval;
+  Timer timer = std::move(it->second);
+  timers_.erase(it);
+  Key key{deadline + periods * timer.interval, nextOrder_++};
+  timers_.emplace(key, std::move(timer));
+  found->second = key;
+  return true;
+}
+
 void EventLoop::waitReal(int timeoutMs) {
   if (source_) {
     source_->waitAndDispatch(timeoutMs);

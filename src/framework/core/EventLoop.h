@@ -54,6 +54,12 @@ class EventLoop {
   // Ms until the earliest timer falls due (0 when one is due now), -1 when none is set. A tool
   // driving a ManualClock jumps straight there instead of stepping through idle time.
   int64_t msUntilNextTimer() const;
+  // The same, leaving one timer out of account (-1 when no other is set).
+  int64_t msUntilNextTimerBesides(TimerId ignored) const;
+  // ManualClock tools: a repeating timer drops its firings that fall before beforeMs from now,
+  // keeping its rhythm, so jumping over a long idle stretch costs one step instead of one per
+  // period. False when id is no pending repeating timer or it is not due before then.
+  bool skipIntervalAhead(TimerId id, int64_t beforeMs);
 
   // Thread-safe: runs fn on the UI thread at the next turn, in posting order.
   void post(Task fn);

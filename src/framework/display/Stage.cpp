@@ -302,6 +302,10 @@ void Stage::handleWheel(float deltaX, float deltaY, Point p) {
 }
 
 void Stage::handleKey(KeyEvent event) {
+  if (keyFilter_) {
+    auto filter = keyFilter_;  // the filter may replace itself
+    if (filter(event)) return;
+  }
   auto target = focus();
   if (!target || target->stage() != this) target = sharedOf(this);
   event.target = target.get();

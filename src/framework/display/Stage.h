@@ -93,6 +93,9 @@ class Stage : public Sprite {
   void handleTouch(int id, TouchPhase phase, Point stagePoint);
   void handleWheel(float deltaX, float deltaY, Point stagePoint);
   void handleKey(KeyEvent event);  // dispatched on the focus (or the stage)
+  // Sees every key before the focus does; a key it returns true for goes no further. The
+  // application routes its own keys here (a dialog's Enter before a text field's).
+  void setKeyFilter(std::function<bool(KeyEvent&)> filter) { keyFilter_ = std::move(filter); }
   void handleTextInput(const std::string& text);
   // Ends every touch in progress with Cancelled (the app went to the background).
   void cancelTouches();
@@ -155,6 +158,7 @@ class Stage : public Sprite {
   std::weak_ptr<DisplayObject> hover_;
   Point hoverLast_;
   std::weak_ptr<DisplayObject> focus_;
+  std::function<bool(KeyEvent&)> keyFilter_;
   bool textInputActive_ = false;
   TextInputHandler textInputHandler_;
 };

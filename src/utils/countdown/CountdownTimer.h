@@ -25,6 +25,9 @@ class CountdownTimer : public fw::EventDispatcher,
   void updateEndDate(int64_t endTimeMs);
   void stop();
   bool running() const;
+  // The loop's id of the once-a-second tick (0 when stopped): a tool jumping through simulated
+  // time moves it ahead instead of firing every second of a long wait.
+  fw::EventLoop::TimerId tickerId() const { return ticker_; }
 
   // From the last update: days without a leading zero, hours 00-23, minutes and seconds 00-59.
   std::string days = "0";

@@ -1,101 +1,213 @@
 #include "view/components/Popup.h"
 
-#include "control/Autoplay.h"
+#include <algorithm>
 
+#include "control/Autoplay.h"
+#include "framework/animation/Easing.h"
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/ScrollBar.h"
+#include "framework/controls/ScrollContainer.h"
 #include "framework/display/Image.h"
-#include "framework/display/Quad.h"
+#include "framework/display/Sprite.h"
 #include "framework/display/TextField.h"
 #include "utils/AssetManager.h"
 
 namespace vedra {
+namespace {
+// Design units inside the panel.
+constexpr float TEXT_MARGIN = 44;
+constexpr float TEXT_PAD = 18;  // above and below the text in the content piece
+constexpr float BUTTON_W = 220, BUTTON_H = 72;
+constexpr float BUTTON_GAP = 24;
+constexpr float BUTTON_Y = 30;     // inside the footer
+constexpr float TOP_SHARE = 0.2f;  // of the stage height: where the panel's top sits
+}  // namespace
+
+Popup::Popup(ViewHost& host) : MainView(host) {
+  setName("Popup");
+  setVisible(false);
+}
+
+std::shared_ptr<fw::Button> Popup::makeButton(const std::string& name, const char* skin) {
+  auto button = std::make_shared<fw::Button>(app.assets().getTexture(skin));
+  button->setName(name);
+  button->setSize(BUTTON_W, BUTTON_H);
+  button->labelField().setFontName("HelvBd");
+  button->labelField().setFontSize(30);
+  button->labelField().setColor(0xFFFFFF);
+  const bool answer = name == "confirm";
+  button->addEventListener(fw::Button::TRIGGERED,
+                           lifetime.wrap([this, answer](fw::Event&) { hide(answer); }));
+  return button;
+}
+
+void Popup::buildView() {
+  const float sx = static_cast<float>(app.stageScaleX());
+  const float sy = static_cast<float>(app.stageScaleY());
+  AssetManager& assets = app.assets();
+  // Modal: the dimmed screen beneath takes no touches while a question is open.
+  dim_ = addChild(std::make_shared<fw::Image>(assets.getTexture("trans")));
+  dim_->setSize(640 * sx, 1136 * sy);
+  dim_->setAlpha(0);
+  panel_ = addChild(std::make_shared<fw::Sprite>());
+  header_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_header_bg")));
+  header_->setSize(PANEL_WIDTH, HEADER_HEIGHT);
+  content_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_content_bg")));
+  content_->setY(HEADER_HEIGHT);
+  footer_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_footer_bg")));
+  footer_->setSize(PANEL_WIDTH, FOOTER_HEIGHT);
+  titleLabel_ = panel_->addChild(std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * TEXT_MARGIN, 0,
+                                                                 "", "HelvBd", 34, 0xF2F6FF));
+  titleLabel_->setWordWrap(true);
+  titleLabel_->setAlign(fw::TextAlign::Center);
+  titleLabel_->setX(TEXT_MARGIN);
+  titleLabel_->setTouchable(false);
+  const float textWidth = PANEL_WIDTH - 2 * TEXT_MARGIN;
+  scroller_ = panel_->addChild(std::make_shared<fw::ScrollContainer>(textWidth, MAX_TEXT_HEIGHT));
+  scroller_->setPosition(TEXT_MARGIN, HEADER_HEIGHT + TEXT_PAD);
+  auto bar = std::make_shared<fw::ScrollBar>(fw::ScrollBar::Direction::Vertical,
+                                             assets.getTexture("scrollbar"));
+  scroller_->setVerticalScrollBar(bar);
+  textLabel_ = scroller_->content()->addChild(
+      std::make_shared<fw::TextField>(textWidth - 14, 0, "", "HelvLt", 28, 0xE6ECF5));
+  textLabel_->setWordWrap(true);
+  textLabel_->setAlign(fw::TextAlign::Center);
+  textLabel_->setTouchable(false);
+  confirm_ = panel_->addChild(makeButton("confirm", "popup_btn_confirm"));
+  close_ = panel_->addChild(makeButton("close", "popup_btn_close"));
+  panel_->setPivotX(PANEL_WIDTH / 2);
+  panel_->setPosition(320 * sx, 1136 * sy * TOP_SHARE);
+  panel_->setScale(open_ ? sy : 0);
+  panel_->setAlpha(open_ ? 1 : 0);
+  dim_->setAlpha(open_ ? DIM_ALPHA : 0);
+  fill();
+}
+
+void Popup::dropView() {
+  dim_.reset();
+  panel_.reset();
+  header_.reset();
+  content_.reset();
+  footer_.reset();
+  titleLabel_.reset();
+  textLabel_.reset();
+  scroller_.reset();
+  confirm_.reset();
+  close_.reset();
+  MainView::dropView();
+}
+
+void Popup::fill() {
+  if (!panel_) return;
+  titleLabel_->setText(title_);
+  titleLabel_->setY((HEADER_HEIGHT - titleLabel_->textHeight()) / 2 + 4);
+  textLabel_->setText(text_);
+  const float textHeight = std::min(textLabel_->textHeight(), MAX_TEXT_HEIGHT);
+  scroller_->setSize(scroller_->viewWidth(), textHeight);
+  scroller_->updateContentSize();
+  scroller_->setVerticalScrollPosition(0);
+  const float contentHeight = textHeight + 2 * TEXT_PAD;
+  content_->setSize(PANEL_WIDTH, contentHeight);
+  const float footerY = HEADER_HEIGHT + contentHeight;
+  footer_->setY(footerY);
+  const bool info = mode_ == "info";
+  confirm_->setVisible(!info);
+  confirm_->setLabel(app.transl("Ja"));
+  close_->setLabel(info ? "Ok" : app.transl("Nein"));
+  if (info) {
+    close_->setPosition((PANEL_WIDTH - BUTTON_W) / 2, footerY + BUTTON_Y);
+  } else {
+    confirm_->setPosition(PANEL_WIDTH / 2 - BUTTON_GAP / 2 - BUTTON_W, footerY + BUTTON_Y);
+    close_->setPosition(PANEL_WIDTH / 2 + BUTTON_GAP / 2, footerY + BUTTON_Y);
+  }
+}
 
 void Popup::show(const std::string& text, const std::string& title, const std::string& mode,
                  Answer callback) {
   text_ = text;
   title_ = title.empty() ? "Info" : title;
   mode_ = mode.empty() ? "info" : mode;
-  callback_ = std::move(callback);
+  callback_ = std::move(callback);  // an earlier question stays unanswered
+  ++question_;
+  const bool wasOpen = open_;
   open_ = true;
-  const int shown = ++shown_;
+  listening_ = true;
   setVisible(true);
-  if (isBuilt()) layout();
+  fill();
+  // An open popup takes the new question in place; a closing one grows again.
+  if (!wasOpen) animateTo(true);
   if (Autoplay* autoplay = Autoplay::active()) {
     auto self = std::weak_ptr<DisplayObject>(shared_from_this());
-    autoplay->popupShown(text_, title_, mode_, [this, self, shown](bool yes) {
-      if (!self.expired() && open_ && shown_ == shown) close(yes);  // this question, still open
+    const uint64_t question = question_;
+    autoplay->popupShown(text_, title_, mode_, [this, self, question](bool yes) {
+      if (self.expired() || currentQuestion() != question) return;  // answered or replaced
+      if (yes) {
+        pressMain();
+      } else {
+        hide(false);
+      }
     });
   }
 }
 
-void Popup::close(bool answer) {
+void Popup::hide(bool answer) {
+  if (!listening_) return;
+  listening_ = false;
+  // A hidden confirm button does not answer.
+  if (answer && mode_ == "info") {
+    listening_ = true;
+    return;
+  }
   open_ = false;
-  setVisible(false);
-  removeChildren();
   auto callback = std::move(callback_);
   callback_ = nullptr;
+  animateTo(false);
   if (callback) callback(answer);
 }
 
-void Popup::buildView() {
-  setVisible(open_);
-  if (open_) layout();
+void Popup::withdraw(uint64_t question) {
+  if (!open_ || question != question_) return;
+  listening_ = false;
+  open_ = false;
+  callback_ = nullptr;
+  animateTo(false);
 }
 
-void Popup::layout() {
-  removeChildren();
-  float sx = static_cast<float>(app.stageScaleX());
-  float sy = static_cast<float>(app.stageScaleY());
-  float w = 640 * sx;
-  float h = 1136 * sy;
-  auto dim = std::make_shared<fw::Quad>(w, h, 0x000000);
-  dim->setAlpha(0.6f);
-  addChild(dim);
-  float panelW = 540 * sx;
-  float panelX = (w - panelW) / 2;
-  auto body =
-      std::make_shared<fw::TextField>(panelW - 60 * sx, 0, text_, "HelvLt", 28 * sy, 0xe8ecf4);
-  body->setWordWrap(true);
-  body->setAlign(fw::TextAlign::Center);
-  body->setSize(panelW - 60 * sx, 10);
-  float bodyH = body->textHeight() + 20 * sy;
-  float panelH = 114 * sy + bodyH + 126 * sy;
-  float panelY = (h - panelH) / 2;
-  auto panel = std::make_shared<fw::Quad>(panelW, panelH, 0x1a2233);
-  panel->setX(panelX);
-  panel->setY(panelY);
-  addChild(panel);
-  auto title =
-      std::make_shared<fw::TextField>(panelW, 114 * sy, title_, "HelvBd", 34 * sy, 0xffffff);
-  title->setAlign(fw::TextAlign::Center);
-  title->setX(panelX);
-  title->setY(panelY + 36 * sy);
-  addChild(title);
-  body->setSize(panelW - 60 * sx, bodyH);
-  body->setX(panelX + 30 * sx);
-  body->setY(panelY + 114 * sy);
-  addChild(body);
-  auto addButton = [&](const std::string& label, float x, float bw, bool answer) {
-    auto button = std::make_shared<fw::Button>(nullptr, label);
-    button->setSize(bw, 80 * sy);
-    button->setX(x);
-    button->setY(panelY + panelH - 106 * sy);
-    button->labelField().setFontName("HelvBd");
-    button->labelField().setFontSize(30 * sy);
-    button->labelField().setColor(0xffffff);
-    auto back = std::make_shared<fw::Quad>(bw, 80 * sy, answer ? 0x2f6fed : 0x3a4458);
-    button->addChildAt(back, 0);
-    button->addEventListener(fw::Button::TRIGGERED,
-                             lifetime.wrap([this, answer](fw::Event&) { close(answer); }));
-    addChild(button);
-  };
-  if (mode_ == "choice") {
-    float bw = (panelW - 90 * sx) / 2;
-    addButton(app.transl("Nein"), panelX + 30 * sx, bw, false);
-    addButton(app.transl("Ja"), panelX + 60 * sx + bw, bw, true);
-  } else {
-    addButton("OK", panelX + 30 * sx, panelW - 60 * sx, true);
+void Popup::pressMain() {
+  if (open_) hide(mode_ != "info");
+}
+
+void Popup::animateTo(bool open) {
+  if (!panel_) {
+    if (!open) setVisible(false);
+    return;
   }
+  const float sy = static_cast<float>(app.stageScaleY());
+  fw::Juggler& juggler = app.juggler();
+  juggler.removeTweens(panel_.get());
+  juggler.removeTweens(dim_.get());
+  if (open) {
+    panel_->setScale(0);
+    panel_->setAlpha(0);
+  }
+  const double scale = open ? sy : 0;
+  fw::Sprite* panel = panel_.get();
+  dim_->setTouchable(open);
+  juggler.add(fw::Tween(dim_, GROW_TIME)
+                  .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+                           open ? DIM_ALPHA : 0.0f)
+                  .setGuard(lifetime));
+  juggler.add(fw::Tween(panel_, GROW_TIME, fw::Easing::backInOut())
+                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, scale)
+                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, scale)
+                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+                           open ? 1.0f : 0.0f)
+                  .setGuard(lifetime)
+                  .onComplete([this, open] {
+                    if (!open && !open_) setVisible(false);
+                  }));
 }
 
 }  // namespace vedra

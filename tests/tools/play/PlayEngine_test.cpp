@@ -54,7 +54,10 @@ TEST(PlayEngine, PlaysWholeStoriesToTheirEnds) {
        "2023-11-14 22:13:34 right  Weiter\n"
        "2023-11-14 22:13:43 left   Es wird dunkel.\n"
        "2023-11-14 22:13:46 left   Schatten.\n"
+       "2023-11-14 22:13:46 skip   0:01:00 left, 20 Skipcoins\n"
+       "2023-11-14 22:13:46 popup  [\xC3\x9C" "berspringen?] Nur 0 Skipcoins, 20 n\xC3\xB6tig. -> no\n"
        "2023-11-14 22:14:50 left   Noch einmal.\n"
+       "2023-11-14 22:14:50 skip   0:00:30 left, 10 Skipcoins\n"
        "2023-11-14 22:15:23 left   Versteck dich.\n"
        "2023-11-14 22:15:23 screen [game over]\n"
        "stopped at node 2430 (gameover): game over\n"},
@@ -76,8 +79,12 @@ TEST(PlayEngine, PlaysWholeStoriesToTheirEnds) {
        PlayEngine::EXIT_END,
        "2023-11-14 22:13:20 screen Connected\n"
        "2023-11-14 22:13:23 left   Hello, are you there?\n"
+       "2023-11-14 22:13:23 skip   0:00:40 left, 10 Skipcoins\n"
+       "2023-11-14 22:13:23 popup  [Skip?] Only 0 Skipcoins, 10 needed. -> no\n"
        "2023-11-14 22:14:07 left   Back again.\n"
+       "2023-11-14 22:14:07 skip   1:00:00 left, 75 Skipcoins\n"
        "2023-11-14 23:14:10 left   An hour later.\n"
+       "2023-11-14 23:14:10 skip   36:00:00 left, 75 Skipcoins\n"
        "2023-11-16 11:14:14 left   A day and a half later.\n"
        "2023-11-16 11:14:15 right  I'll stay.\n"
        "2023-11-16 11:14:22 left   See you.\n"
@@ -149,6 +156,42 @@ TEST(PlayEngine, RunsAsTheStoryToolsPlayCommand) {
       EXPECT_EQ(last, c.lastLine) << c.arguments;
     }
   }
+}
+
+// The countdown of a long wait ticks every second; the simulated clock jumps over those ticks,
+// so a year's wait ends like a minute's instead of running out of steps.
+TEST(PlayEngine, AWaitOfAYearEndsInAsFewStepsAsAMinute) {
+  const PlayEngine::Result year = play("longwait", {2});
+  EXPECT_EQ(year.code, PlayEngine::EXIT_END) << year.last;
+  const PlayEngine::Result minute = play("longwait", {1});
+  EXPECT_EQ(minute.code, PlayEngine::EXIT_END) << minute.last;
+  EXPECT_LE(year.steps, minute.steps + 2);
+  ASSERT_GE(year.transcript.size(), 2u);
+  // Due a year (365 days) and the writing time after the answer.
+  const auto& last = year.transcript[year.transcript.size() - 2];
+  EXPECT_EQ(last.text, "A year later.");
+  EXPECT_EQ(PlayEngine::formatTime(last.epochMs).substr(0, 10), "2024-11-13");
+}
+
+TEST(PlayEngine, TapsTheChapter29ScreenToPlayTheChapterAgain) {
+  PlayEngine::Options options;
+  options.database = story("branches");
+  options.key = DEFAULT_DB_PASS;
+  options.language = "en";
+  options.choices = {2, 2};
+  options.restarts29 = 2;
+  const PlayEngine::Result result = PlayEngine::run(options);
+  EXPECT_EQ(result.code, PlayEngine::EXIT_END);
+  int overs = 0, restarts = 0, again = 0;
+  for (const auto& line : result.transcript) {
+    overs += line.text == "[game over]";
+    restarts += line.side == "restart";
+    again += line.text == "Once more.";
+  }
+  EXPECT_EQ(overs, 3);
+  EXPECT_EQ(restarts, 2);
+  EXPECT_EQ(again, 3);  // the chapter from its restart node each time
+  EXPECT_EQ(result.last, "stopped at node 2430 (gameover): game over");
 }
 
 }  // namespace

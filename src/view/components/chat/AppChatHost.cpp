@@ -83,5 +83,8 @@ void AppChatHost::rateApp() {
 void AppChatHost::shareApp() {
   app_.openShare();
 }
+fw::EventDispatcher* AppChatHost::appEvents() {
+  return &app_.appEvents();
+}
 
 }  // namespace vedra

@@ -40,6 +40,7 @@ class AppChatHost : public ChatHost {
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed) override;
   void rateApp() override;
   void shareApp() override;
+  fw::EventDispatcher* appEvents() override;
 
  private:
   App& app_;

@@ -4,69 +4,103 @@
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/display/Image.h"
-#include "framework/display/Quad.h"
 #include "framework/display/TextField.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
+#include "view/components/header/Avatar.h"
+#include "view/components/header/Currency.h"
+#include "view/components/header/MenuButton.h"
+#include "view/components/header/VedraBattery.h"
+#include "view/components/header/VedraBusy.h"
 
 namespace vedra {
 namespace {
-constexpr uint32_t ONLINE_COLOR = 0x6fe3a1;
-constexpr uint32_t OFFLINE_COLOR = 0x8a93a6;
+// Design units of the layout; sizes named by the design are in the widgets themselves.
+constexpr float AVATAR_X = 14;
+constexpr float TITLE_GAP = 18;  // between the picture and the name
+constexpr float TITLE_Y = 16;
+constexpr float TITLE_SIZE = 36;
+constexpr float STATUS_Y = 62;
+constexpr float STATUS_SIZE = 24;
+constexpr float RIGHT_MARGIN = 14;
+constexpr float BATTERY_W = 46, BATTERY_H = 24;
+constexpr float WIDGET_GAP = 18;
+
+float designScale(App& game) {
+  return static_cast<float>(static_cast<ViewHost&>(game).stageScaleY());
+}
 }  // namespace
 
-Header::Header(ViewHost& host, std::string contactName)
-    : MainView(host), contactName_(std::move(contactName)) {}
+Header::Header(App& game)
+    : MainView(game),
+      busy(std::make_shared<VedraBusy>(game, 300 * designScale(game),
+                                       STATUS_SIZE * designScale(game))),
+      battery(std::make_shared<VedraBattery>(game, BATTERY_W * designScale(game),
+                                             BATTERY_H * designScale(game))),
+      currency(std::make_shared<Currency>(game, designScale(game))),
+      menuButton(std::make_shared<MenuButton>(game, designScale(game))),
+      game_(game),
+      avatar_(std::make_shared<Avatar>(game, designScale(game))) {
+  setName("Header");
+  ChatTypePtr type = game.activeChatType();
+  if (type && !type->isDefault()) {
+    // Other looks have no coins and no menu, for the life of this header.
+    currency->setVisible(false);
+    menuButton->setVisible(false);
+  }
+  SettingsModel* settings = game.settingsModel();
+  if (settings && settings->getSettingInt("chat_fade") == 0) setAlpha(0);
+}
+
+Header::~Header() = default;
+
+float Header::headerHeight() const {
+  // The desktop has no status bar above the header.
+  return HEIGHT * designScale(game_);
+}
 
 void Header::buildView() {
-  float sx = static_cast<float>(app.stageScaleX());
-  float sy = static_cast<float>(app.stageScaleY());
-  float w = 640 * sx;
-  float h = HEIGHT * sy;
-  if (auto bar = app.assets().getTextureAsImage("header_bg")) {
-    bar->setSize(w, h);
-    addChild(bar);
-  } else {
-    addChild(std::make_shared<fw::Quad>(w, h, 0x121826));
+  const float sx = static_cast<float>(app.stageScaleX());
+  const float sy = designScale(game_);
+  const float w = 640 * sx;
+  const float h = headerHeight();
+  background_ = app.assets().getTextureAsImage("header_bg");
+  if (background_) {
+    background_->setSize(w, h);
+    addChild(background_);
   }
-  float avatarSize = 80 * sy;
-  if (auto avatar = app.assets().getTextureAsImage("header_avatar")) {
-    avatar->setSize(avatarSize, avatarSize);
-    avatar->setX(20 * sx);
-    avatar->setY((h - avatarSize) / 2);
-    addChild(avatar);
-  }
-  float textX = 20 * sx + avatarSize + 20 * sx;
-  auto name = std::make_shared<fw::TextField>(w - textX, 44 * sy, contactName_, "HelvBd", 34 * sy,
-                                              0xffffff);
-  name->setX(textX);
-  name->setY(18 * sy);
-  addChild(name);
-  status_ = std::make_shared<fw::TextField>(w - textX, 34 * sy, statusText_, "HelvLt", 24 * sy,
-                                            online_ ? ONLINE_COLOR : OFFLINE_COLOR);
-  status_->setX(textX);
-  status_->setY(62 * sy);
-  addChild(status_);
+  avatar_->setPosition(AVATAR_X * sx, (h - Avatar::SIZE * sy) / 2);
+  addChild(avatar_);
+  const float textX = avatar_->x() + Avatar::SIZE * sy + TITLE_GAP * sx;
+  ChatTypePtr type = game_.activeChatType();
+  title_ = std::make_shared<fw::TextField>(0, 0, CONTACT_NAME, "HelvBd", TITLE_SIZE * sy,
+                                           type ? type->color("header_user") : 0xFFFFFF);
+  title_->setPosition(textX, TITLE_Y * sy);
+  title_->setTouchable(false);
+  addChild(title_);
+  busy->setPosition(textX, STATUS_Y * sy);
+  addChild(busy);
+  menuButton->setPosition(w - RIGHT_MARGIN * sx - MenuButton::SIZE * sy,
+                          (h - MenuButton::SIZE * sy) / 2);
+  addChild(menuButton);
+  battery->setPosition(menuButton->x() - WIDGET_GAP * sx - BATTERY_W * sy,
+                       (h - BATTERY_H * sy) / 2);
+  addChild(battery);
+  currency->setPosition(battery->x() - WIDGET_GAP * sx - Currency::WIDTH * sy,
+                        (h - Currency::HEIGHT * sy) / 2);
+  addChild(currency);
 }
 
-void Header::dropView() {
-  status_.reset();
-  MainView::dropView();
+void Header::checkCurrencyShow() {
+  if (currency && !currency->visible()) currency->show();
 }
 
-void Header::setStatusLine(const std::string& text, bool online) {
-  statusText_ = text;
-  online_ = online;
-  if (!status_) return;
-  status_->setText(text);
-  status_->setColor(online ? ONLINE_COLOR : OFFLINE_COLOR);
+void Header::setStatus(const std::string& text, bool busyLook) {
+  busy->setText(text, busyLook);
 }
 
-void Header::setStatus(const std::string& text, bool busy) {
-  setStatusLine(text, !busy);
-  if (App* a = App::getInstance(); a && a->settingsModel()) {
-    a->settingsModel()->setSetting("vedra_status", busy ? "offline" : "online");
-  }
+void Header::setBatteryState(const std::string& state) {
+  battery->setBatteryState(state);
 }
 
 void Header::fadeTo(double alpha, double seconds) {

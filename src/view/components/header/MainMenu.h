@@ -1,14 +1,92 @@
 #pragma once
-// The main menu behind the header's menu button. Closed it shows nothing; the panel with its
-// switches and links comes with the menu work. It already keeps the busy countdown, which must
-// run whether or not the menu is shown.
+// The main menu: a small panel that grows out of the header's menu button over the dimmed chat,
+// with the switches for sound, language, notifications and battery saving and the links to the
+// news page, the maker's other game and support; the cross-promotion banners fade in below it.
+// It also holds the countdown of the contact's running busy wait, which runs whether or not the
+// menu is open. One per game, hidden until the player opens it. UI thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "utils/countdown/BusyCountdown.h"
 #include "view/MainView.h"
+
+namespace fw {
+class Button;
+class Image;
+class Sprite;
+class TextField;
+}  // namespace fw
 
 namespace vedra {
 
+class App;
+class MainmenuShare;
+
 class MainMenu : public MainView {
  public:
-  using MainView::MainView;
+  static constexpr const char* BATTERYSAVE_ACTIVATE = "onBatterysaveActivate";
+  static constexpr const char* BATTERYSAVE_DEACTIVATE = "onBatterysaveDeactivate";
+  static constexpr float PANEL_WIDTH = 338;  // design units
+  static constexpr float PANEL_HEIGHT = 484;
+  static constexpr float DIM_ALPHA = 0.8f;
+
+  explicit MainMenu(App& game);
+  ~MainMenu() override;
+
+  // Opens the menu when it is hidden, closes it when it shows.
+  void toggle();
+  bool isOpen() const { return open_; }
+  // The looks of the switches from the settings: exactly one of each pair is selected.
+  void setButtons();
+  // Acts as if the switch button of that name was pressed ("sound_on", "lang_de", ...).
+  void pressSwitch(const std::string& name);
+  // The three link rows: "news", "games", "support".
+  void openLink(const std::string& row);
+
+  // The busy countdown of the contact's waits.
+  void setBusyCountdown(int64_t endTimeMs) { countdown_.setBusyCountdown(endTimeMs); }
+  int64_t getBusyCountdown() const { return countdown_.getBusyCountdown(); }
+  void removeBusyCountdown() { countdown_.removeBusyCountdown(); }
+  BusyCountdown& busyCountdown() { return countdown_; }
+
+  // What a test or the key routing looks at.
+  bool isSelected(const std::string& switchName) const;
+  fw::Button* switchButton(const std::string& name) const;
+  fw::Button* linkRow(const std::string& row) const;
+  fw::Button* closeButton() const { return close_.get(); }
+  fw::Button* dimmingLayer() const { return dim_.get(); }
+  fw::Sprite* panel() const { return panel_.get(); }
+  MainmenuShare* share() const { return share_.get(); }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  struct Switch {
+    std::shared_ptr<fw::Button> button;
+    bool selected = false;
+  };
+  void addRow(float y, const std::string& labelId, const std::string& left,
+              const std::string& leftLabel, const std::string& right,
+              const std::string& rightLabel);
+  void addLink(float y, const std::string& row, const std::string& labelId);
+  void showSwitch(Switch& item, bool selected);
+  void placePanel();
+  void open();
+  void close();
+
+  App& game_;
+  BusyCountdown countdown_;
+  bool open_ = false;
+  std::shared_ptr<fw::Button> dim_;
+  std::shared_ptr<MainmenuShare> share_;
+  std::shared_ptr<fw::Sprite> panel_;
+  std::shared_ptr<fw::Button> close_;
+  std::map<std::string, Switch> switches_;
+  std::map<std::string, std::shared_ptr<fw::Button>> links_;
 };
 
 }  // namespace vedra

@@ -1,0 +1,338 @@
+#include "view/components/header/MainMenu.h"
+
+#include "App.h"
+#include "Config.h"
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/controls/Button.h"
+#include "framework/display/Image.h"
+#include "framework/display/Sprite.h"
+#include "framework/display/TextField.h"
+#include "model/SettingsModel.h"
+#include "utils/AssetManager.h"
+#include "view/components/MainmenuShare.h"
+#include "view/components/header/Header.h"
+#include "view/components/header/MenuButton.h"
+
+namespace vedra {
+namespace {
+// Panel layout in design units, inside the panel.
+constexpr float MARGIN = 28;
+constexpr float TITLE_Y = 26;
+constexpr float FIRST_ROW_Y = 84;
+constexpr float ROW_STEP = 52;
+constexpr float SWITCH_W = 76, SWITCH_H = 44;
+constexpr float SWITCH_X = 172;  // left half; the right half follows it
+constexpr float LABEL_SIZE = 25;
+constexpr float CLOSE_W = 110, CLOSE_H = 81;
+constexpr float PANEL_ABOVE_HEADER_EDGE = 41;
+
+// The panel's own text shrinks until it fits its box, so long words never run under a switch.
+void fitText(fw::TextField& label, float width) {
+  while (label.fontSize() > 12 && label.textWidth() > width) {
+    label.setFontSize(label.fontSize() - 1);
+  }
+}
+}  // namespace
+
+MainMenu::MainMenu(App& game) : MainView(game), game_(game), countdown_(game.loop()) {
+  setName("MainMenu");
+  setVisible(false);
+}
+
+MainMenu::~MainMenu() {
+  // The countdown of a game ends with its menu.
+  countdown_.removeBusyCountdown();
+}
+
+void MainMenu::buildView() {
+  const float sx = static_cast<float>(app.stageScaleX());
+  const float sy = static_cast<float>(app.stageScaleY());
+  const float w = 640 * sx, h = 1136 * sy;
+  AssetManager& assets = app.assets();
+  dim_ = addChild(std::make_shared<fw::Button>(assets.getTexture("trans")));
+  dim_->setSize(w, h);
+  dim_->setDownScale(1);
+  dim_->setAlpha(0);
+  dim_->addEventListener(fw::Button::TRIGGERED, lifetime.wrap([this](fw::Event&) { toggle(); }));
+
+  share_ = addChild(std::make_shared<MainmenuShare>(game_));
+  share_->setAlpha(0);
+
+  panel_ = addChild(std::make_shared<fw::Sprite>());
+  // The panel takes its own touches: a tap on it never reaches the dimming layer below.
+  auto back = panel_->addChild(std::make_shared<fw::Button>(assets.getTexture("mainmenu_bg")));
+  back->setSize(PANEL_WIDTH, PANEL_HEIGHT);
+  back->setDownScale(1);
+  ChatTypePtr type = game_.activeChatType();
+  const uint32_t textColor = type ? type->color("menu_text") : 0xE6ECF5;
+  auto title = panel_->addChild(
+      std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * MARGIN - CLOSE_W / 2, 0,
+                                      app.transl("mainmenu_title") + ":", "HelvBd", 30, textColor));
+  fitText(*title, title->boxWidth());
+  title->setPosition(MARGIN, TITLE_Y);
+  title->setTouchable(false);
+
+  switches_.clear();
+  links_.clear();
+  float y = FIRST_ROW_Y;
+  addRow(y, "sound", "sound_on", app.transl("ein"), "sound_off", app.transl("aus"));
+  addRow(y += ROW_STEP, "sprache", "lang_de", "Deu", "lang_en", "Eng");
+  addRow(y += ROW_STEP, "push", "push_on", app.transl("ein"), "push_off", app.transl("aus"));
+  addRow(y += ROW_STEP, "batterysave", "batterysave_on", app.transl("ein"), "batterysave_off",
+         app.transl("aus"));
+  addLink(y += ROW_STEP + 8, "news", "news_btn_desc");
+  addLink(y += ROW_STEP, "games", "games_btn_desc");
+  addLink(y += ROW_STEP, "support", "support");
+
+  close_ = panel_->addChild(std::make_shared<fw::Button>());
+  close_->setSize(CLOSE_W, CLOSE_H);
+  close_->setX(PANEL_WIDTH - CLOSE_W);
+  close_->setName("close");
+  close_->addEventListener(fw::Button::TRIGGERED, lifetime.wrap([this](fw::Event&) { toggle(); }));
+  // Grows out of its top right corner, which lies under the menu button.
+  panel_->setPivot(PANEL_WIDTH, 0);
+  placePanel();
+  panel_->setScale(open_ ? sy : 0);
+  setButtons();
+  share_->setY(h);
+}
+
+void MainMenu::dropView() {
+  dim_.reset();
+  share_.reset();
+  panel_.reset();
+  close_.reset();
+  switches_.clear();
+  links_.clear();
+  MainView::dropView();
+}
+
+void MainMenu::placePanel() {
+  const float sy = static_cast<float>(app.stageScaleY());
+  Header* header = game_.gameHeader();
+  float x = static_cast<float>(app.stageScaleX()) * 640 - 44 * sy;
+  float headerBottom = Header::HEIGHT * sy;
+  if (header) {
+    const MenuButton& button = *header->menuButton;
+    x = header->x() + button.x() + MenuButton::SIZE * sy / 2;
+    headerBottom = header->y() + header->headerHeight();
+  }
+  panel_->setPosition(x, headerBottom - PANEL_ABOVE_HEADER_EDGE * sy);
+}
+
+void MainMenu::addRow(float y, const std::string& labelId, const std::string& left,
+                      const std::string& leftLabel, const std::string& right,
+                      const std::string& rightLabel) {
+  ChatTypePtr type = game_.activeChatType();
+  const uint32_t textColor = type ? type->color("menu_text") : 0xE6ECF5;
+  auto label = panel_->addChild(std::make_shared<fw::TextField>(
+      SWITCH_X - MARGIN - 8, 0, app.transl(labelId), "HelvLt", LABEL_SIZE, textColor));
+  fitText(*label, label->boxWidth());
+  label->setPosition(MARGIN, y + (SWITCH_H - label->textHeight()) / 2);
+  label->setTouchable(false);
+  float x = SWITCH_X;
+  for (const auto& [name, text] : {std::pair{left, leftLabel}, std::pair{right, rightLabel}}) {
+    auto button = panel_->addChild(std::make_shared<fw::Button>(nullptr, text));
+    button->setName(name);
+    button->setSize(SWITCH_W, SWITCH_H);
+    button->setScale9Corner(21);
+    button->labelField().setFontName("HelvBd");
+    button->labelField().setFontSize(21);
+    button->setPosition(x, y);
+    const std::string pressed = name;
+    button->addEventListener(fw::Button::TRIGGERED,
+                             lifetime.wrap([this, pressed](fw::Event&) { pressSwitch(pressed); }));
+    switches_[name] = Switch{button, false};
+    x += SWITCH_W + 2;
+  }
+}
+
+void MainMenu::addLink(float y, const std::string& row, const std::string& labelId) {
+  ChatTypePtr type = game_.activeChatType();
+  auto button =
+      panel_->addChild(std::make_shared<fw::Button>(nullptr, app.transl(labelId) + "  ›"));
+  button->setName(row);
+  button->setSize(PANEL_WIDTH - 2 * MARGIN, 44);
+  button->setDownScale(0.98f);
+  fw::TextField& label = button->labelField();
+  label.setFontName("HelvLt");
+  label.setFontSize(LABEL_SIZE);
+  label.setColor(type ? type->color("menu_text") : 0xE6ECF5);
+  label.setAlign(fw::TextAlign::Left);
+  button->setPosition(MARGIN, y);
+  button->addEventListener(fw::Button::TRIGGERED,
+                           lifetime.wrap([this, row](fw::Event&) { openLink(row); }));
+  links_[row] = button;
+}
+
+void MainMenu::showSwitch(Switch& item, bool selected) {
+  item.selected = selected;
+  ChatTypePtr type = game_.activeChatType();
+  item.button->setUpSkin(
+      app.assets().getTexture(selected ? "mainmenu_btn_on" : "mainmenu_btn_off"));
+  item.button->labelField().setColor(
+      type ? type->color(selected ? "menu_button_active" : "menu_button_inactive")
+           : (selected ? 0xFFFFFF : 0x6B7FA6));
+}
+
+void MainMenu::setButtons() {
+  SettingsModel* settings = game_.settingsModel();
+  if (!settings || switches_.empty()) return;
+  const bool soundOn = settings->getSettingInt("sound") == 1;
+  const bool german = settings->getSettingText("language") == "de";
+  const bool pushOn = settings->getSettingText("push_auth") == "authorized";
+  const bool saving = settings->getSettingInt("batterysave") == 1;
+  const std::pair<const char*, bool> looks[] = {
+      {"sound_on", soundOn},      {"sound_off", !soundOn},     {"lang_de", german},
+      {"lang_en", !german},       {"push_on", pushOn},         {"push_off", !pushOn},
+      {"batterysave_on", saving}, {"batterysave_off", !saving}};
+  for (const auto& [name, selected] : looks) {
+    auto it = switches_.find(name);
+    if (it != switches_.end()) showSwitch(it->second, selected);
+  }
+}
+
+bool MainMenu::isSelected(const std::string& switchName) const {
+  auto it = switches_.find(switchName);
+  return it != switches_.end() && it->second.selected;
+}
+
+fw::Button* MainMenu::switchButton(const std::string& name) const {
+  auto it = switches_.find(name);
+  return it == switches_.end() ? nullptr : it->second.button.get();
+}
+
+fw::Button* MainMenu::linkRow(const std::string& row) const {
+  auto it = links_.find(row);
+  return it == links_.end() ? nullptr : it->second.get();
+}
+
+void MainMenu::pressSwitch(const std::string& name) {
+  SettingsModel* settings = game_.settingsModel();
+  if (!settings) return;
+  if (game_.isSoundActive()) app.assets().playSound("click");
+  if (name == "sound_on" || name == "sound_off") {
+    // One switch for both: the story's sounds and the music.
+    const int on = name == "sound_on" ? 1 : 0;
+    settings->setSetting("sound", on);
+    settings->setSetting("music", on);
+    if (on) {
+      game_.startChatSounds();
+      game_.startMusic();
+    } else {
+      game_.pauseChatSounds();
+      game_.stopMusic();
+    }
+  } else if (name == "lang_de" || name == "lang_en") {
+    const std::string language = name == "lang_de" ? "de" : "en";
+    if (settings->getSettingText("language") != language) {
+      settings->setSetting("language", language);
+      // Later: the reload drops this menu, whose button is still being pressed.
+      game_.reloadSoon();
+      return;
+    }
+  } else if (name == "push_on") {
+    if (settings->getSettingText("push_auth") != "authorized") {
+      game_.showPopup(app.transl("push_popup_content"), app.transl("push_popup_title"), "choice",
+                      lifetime.wrap([this](bool yes) {
+                        game_.savePushPermission(yes);
+                        setButtons();
+                      }));
+    }
+  } else if (name == "push_off") {
+    settings->setSetting("push_auth", "denied");
+  } else if (name == "batterysave_on" || name == "batterysave_off") {
+    const int saving = name == "batterysave_on" ? 1 : 0;
+    if (settings->getSettingInt("batterysave") != saving) {
+      settings->setSetting("batterysave", saving);
+      const char* event = saving ? BATTERYSAVE_ACTIVATE : BATTERYSAVE_DEACTIVATE;
+      dispatchEventWith(event);
+      game_.dispatchEventWith(event);
+    }
+  }
+  setButtons();
+}
+
+void MainMenu::openLink(const std::string& row) {
+  SettingsModel* settings = game_.settingsModel();
+  const bool german = settings && settings->getSettingText("language") == "de";
+  Config& config = Config::getInstance();
+  if (row == "news") {
+    game_.openUrl(german ? config.WEB_PAGE_DE : config.WEB_PAGE_EN);
+  } else if (row == "games") {
+    game_.openUrl(german ? config.OTHER_GAME_PAGE_DE : config.OTHER_GAME_PAGE_EN);
+  } else if (row == "support") {
+    game_.openUrl(config.contactPage(german));
+  }
+}
+
+void MainMenu::toggle() {
+  if (open_) {
+    close();
+  } else {
+    open();
+  }
+}
+
+void MainMenu::open() {
+  if (!panel_) return;
+  open_ = true;
+  const float sy = static_cast<float>(app.stageScaleY());
+  fw::Juggler& juggler = app.juggler();
+  for (const void* target :
+       {static_cast<const void*>(dim_.get()), static_cast<const void*>(panel_.get()),
+        static_cast<const void*>(share_.get()), static_cast<const void*>(this)}) {
+    juggler.removeTweens(target);
+  }
+  setButtons();
+  placePanel();
+  setVisible(true);
+  dim_->setAlpha(0);
+  juggler.add(
+      fw::Tween(dim_, 0.2)
+          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, DIM_ALPHA)
+          .setGuard(lifetime));
+  panel_->setScale(0);
+  panel_->setAlpha(0);
+  fw::Sprite* panel = panel_.get();
+  juggler.add(fw::Tween(panel_, 0.2)
+                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, sy)
+                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, sy)
+                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
+                  .setGuard(lifetime));
+  share_->setAlpha(0);
+  juggler.add(
+      fw::Tween(share_, 0.3)
+          .setDelay(0.2)
+          .animate(share_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
+          .setGuard(lifetime));
+}
+
+void MainMenu::close() {
+  if (!panel_) return;
+  open_ = false;
+  fw::Juggler& juggler = app.juggler();
+  for (const void* target :
+       {static_cast<const void*>(dim_.get()), static_cast<const void*>(panel_.get()),
+        static_cast<const void*>(share_.get())}) {
+    juggler.removeTweens(target);
+  }
+  juggler.add(
+      fw::Tween(dim_, 0.2)
+          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
+          .setGuard(lifetime));
+  juggler.add(
+      fw::Tween(share_, 0.2)
+          .animate(share_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
+          .setGuard(lifetime));
+  juggler.add(
+      fw::Tween(panel_, 0.3)
+          .animate(panel_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
+          .setGuard(lifetime)
+          .onComplete([this] {
+            if (!open_) setVisible(false);
+          }));
+}
+
+}  // namespace vedra
