@@ -11,12 +11,16 @@ import vedra_run
 SEEDS = (1, 4, 9)
 
 
+SHOWN_KINDS = ("left", "right", "screen")
+
+
 def shown(lines):
-    """Kind and text of the shown-node lines (the play tool's last line and `ui` lines left out)."""
+    """Kind and text of the shown-node lines; lines of other kinds (the autoplay's `ui`, the play
+    tool's skip offers) and the play tool's last line are left out."""
     out = []
     for line in lines:
         body = line.rstrip("\n")[20:]
-        if body and not body.startswith("ui ") and line[:4].isdigit():
+        if line[:4].isdigit() and body.split(" ", 1)[0] in SHOWN_KINDS:
             out.append(body)
     return out
 
