@@ -34,7 +34,7 @@ def hz(name):
 
 
 def sox(*args):
-    subprocess.run([SOX, "-V1", *map(str, args)], check=True)
+    subprocess.run([SOX, "-V1", "-R", *map(str, args)], check=True)  # -R: the same noise every build
 
 
 def tmp():

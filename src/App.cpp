@@ -23,6 +23,7 @@
 #include "model/LogsModel.h"
 #include "model/NodesModel.h"
 #include "model/NotificationsModel.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/RewardsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
@@ -108,6 +109,7 @@ App::~App() {
 // Last made, first dropped; the settings model goes last, as every other model may still write.
 void App::dropModels() {
   if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(nullptr);
+  playerOptions_.reset();
   adsModel_.reset();
   logsModel_.reset();
   chatTypesModel_.reset();
@@ -246,6 +248,14 @@ void App::createModels() {
   state_ = State::Models;
   settingsModel_->checkLanguage(config_.os(), config_.device_lang());
   startupListeners_.clear();
+  // Not one of the models the chain waits for: queued first, its options have arrived before
+  // the last model reports ready.
+  try {
+    playerOptions_ = std::make_shared<PlayerOptionsModel>(*this);
+  } catch (const std::exception& e) {
+    log(fw::str("Error: the PlayerOptionsModel cannot be created: ", e.what()),
+        fw::LogLevel::Error);
+  }
   createModel(langModel_, "LanguageModel");
   try {
     notificationsModel_ = std::make_shared<NotificationsModel>(*this, *notificationService_);
@@ -691,23 +701,25 @@ bool App::routeKey(fw::KeyEvent& event) {
 }
 
 void App::showGameOverScreen(const NodePtr& node) {
-  // The game-over screens come with the screens work; until then the story rests here.
-  log(fw::str("game over at node ", node ? node->id : -1));
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(node);
+  if (views_ && node) views_->showGameOverScreen(node);
 }
 
-void App::showEndScreen(bool) {
-  log("the story has ended");
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
+void App::showEndScreen(bool fade) {
+  if (views_) views_->showEndScreen(fade);
 }
 
 void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
-  // The fade-text overlay comes with the overlays work; the story goes on at once.
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
-  if (faded) loop_.post(gameLifetime_.wrap([faded] { faded(); }));
+  if (views_ && node) {
+    views_->showFadeText(node, std::move(faded));
+  } else if (faded) {
+    loop_.post(gameLifetime_.wrap([faded] { faded(); }));  // nothing to show it on
+  }
 }
 
-void App::showFullscreenPicture(const nlohmann::json&, double, double) {}
+void App::showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                                double width, double height) {
+  if (views_) views_->showFullscreenPicture(picture, centreX, centreY, width, height);
+}
 
 // --- StoryHost -------------------------------------------------------------------------------
 
@@ -718,6 +730,10 @@ void App::saveEvent(const nlohmann::json& event) {
 int64_t App::soundLengthMs(const std::string& name) {
   auto sound = assets().getSound(name);
   return sound ? sound->lengthMs() : -1;
+}
+
+bool App::quietHours() {
+  return !playerOptions_ || playerOptions_->quietHours();
 }
 
 double App::waitingMultiplier() {

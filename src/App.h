@@ -25,6 +25,7 @@ namespace fw {
 class Audio;
 class HttpClient;
 class Image;
+struct KeyEvent;
 class Juggler;
 class LocalNotificationService;
 class SoundChannel;
@@ -37,6 +38,7 @@ namespace vedra {
 
 class AchievementsModel;
 class AdsModel;
+class PlayerOptionsModel;
 class AssetManager;
 class BgMusic;
 class BusyCountdown;
@@ -175,6 +177,9 @@ class App : public fw::Sprite,
   void setFirstStart(bool) override {}
   RewardsModel* rewardsModel() const { return rewardsModel_.get(); }
   AdsModel* adsModel() const { return adsModel_.get(); }
+  // The player's comfort options; null between two games of a reload.
+  PlayerOptionsModel* playerOptions() const { return playerOptions_.get(); }
+  bool quietHours() override;
   GameViews* views() const { return views_.get(); }
   // The views of the running game; null between the games of a reload.
   Header* gameHeader() const;
@@ -192,8 +197,8 @@ class App : public fw::Sprite,
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
-  void showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                             double centreY) override;
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                             double width, double height) override;
 
   bool appActive() const override { return appActive_; }
   // --- SoundHost
@@ -248,6 +253,7 @@ class App : public fw::Sprite,
   std::shared_ptr<ChatTypesModel> chatTypesModel_;
   std::shared_ptr<LogsModel> logsModel_;
   std::shared_ptr<AdsModel> adsModel_;
+  std::shared_ptr<PlayerOptionsModel> playerOptions_;
   std::shared_ptr<ChatController> chatController_;
   std::unique_ptr<fw::LocalNotificationService> notificationService_;
   std::shared_ptr<fw::UrlOpener> urlOpener_;

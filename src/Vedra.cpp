@@ -17,6 +17,7 @@
 #include "framework/core/EventLoop.h"
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
+#include "framework/display/FontLibrary.h"
 #include "framework/platform/Display.h"
 #include "framework/platform/PlatformInfo.h"
 #include "framework/platform/QuitSignals.h"
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
   displayOptions.width = width;
   displayOptions.height = height;
   displayOptions.audio = true;
-  displayOptions.fit = fw::StageFit::Pixels;  // views scale design values themselves
+  // The portrait stage scales into any window whole, letterboxed: resizing never crops it.
+  displayOptions.fit = fw::StageFit::Contain;
   fw::Display display(loop, displayOptions);
+  fw::FontLibrary::instance().setFallbackFiles(fw::FontLibrary::systemFallbackFiles());
   config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
   auto audio = fw::Audio::create(loop);
 

@@ -456,7 +456,7 @@ void ChatController::showFullscreenPicture(const nlohmann::json& picture, double
     centreX = list.left + x + width / 2;
     centreY = list.top + (y - list.scrollY) + height / 2;
   }
-  shell_.showFullscreenPicture(picture, centreX, centreY);
+  shell_.showFullscreenPicture(picture, centreX, centreY, width, height);
 }
 
 // --- Helpers ---------------------------------------------------------------------------------

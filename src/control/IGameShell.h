@@ -37,9 +37,10 @@ class IGameShell {
   virtual void showEndScreen(bool fade) = 0;
   // The full-screen text of a `fadetext` node; faded runs when it has faded out.
   virtual void showFadeText(const NodePtr& node, std::function<void()> faded) = 0;
-  // centreX/centreY: the picture's centre on screen, -1 where the picture view chooses.
-  virtual void showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                                     double centreY) = 0;
+  // centreX/centreY: the picture's centre on screen, -1 where the picture view chooses;
+  // width/height: its size there, from which it grows.
+  virtual void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                                     double width, double height) = 0;
 };
 
 }  // namespace vedra

@@ -32,6 +32,10 @@ void AchievementsModel::init(std::optional<DBRows> rows) {
 void AchievementsModel::unlockAchievement(int64_t id) {
   for (const AchievementPtr& achievement : achievements_) {
     if (achievement->id != id) continue;
+    if (achievement->unlocked == 1) {
+      app.log(fw::str("AchievementsModel: achievement ", id, " is unlocked already; it pays once"));
+      return;
+    }
     achievement->unlocked = 1;
     app.db().exec("UPDATE achievements SET unlocked = 1 WHERE id = ?", DBParams::array({id}));
     if (SettingsModel* settings = app.settingsModel()) {

@@ -1,5 +1,5 @@
 #pragma once
-// The achievements that decisions unlock; each unlock adds its points to the player's. UI
+// The achievements that decisions unlock; the first unlock adds its points to the player's. UI
 // thread only.
 #include <optional>
 #include <vector>
@@ -20,8 +20,9 @@ class AchievementsModel : public MainModel {
   void init(std::optional<DBRows> rows);
 
   // Marks it unlocked (stored), adds its points to the setting `vedra_points` and announces
-  // ACHIEVEMENT_UNLOCKED on the app's events with the achievement as data. Every call adds the
-  // points again: a new game may take the same decisions. An unknown id does nothing.
+  // ACHIEVEMENT_UNLOCKED on the app's events with the achievement as data. It pays once per
+  // game: an achievement already unlocked (a replayed chapter takes the same decision again)
+  // changes nothing. An unknown id does nothing.
   void unlockAchievement(int64_t id);
 
   const std::vector<AchievementPtr>& getAchievements() const { return achievements_; }

@@ -12,6 +12,7 @@
 #include "model/ChatTypesModel.h"
 #include "model/LanguageModel.h"
 #include "model/NotificationsModel.h"
+#include "model/QuietHours.h"
 #include "model/SettingsModel.h"
 #include "model/Values.h"
 #include "model/VariableRules.h"
@@ -918,11 +919,23 @@ void NodesModel::setNotifications(const NodePtr& node, int64_t chatTypeId, int64
   const std::string name = user ? Values::toText(user->value) : "";
   const bool german = setting("language") == "de";
   const std::vector<int64_t>& steps = notificationSteps();
+  const int64_t now = app.loop().clock().epochMs();
+  std::vector<int64_t> delays;
+  for (int64_t step : steps) delays.push_back((delays.empty() ? delay : delays.back()) + step);
+  if (story_.quietHours()) {
+    std::vector<int64_t> moments;
+    for (int64_t d : delays) moments.push_back(now + d * 1000);
+    moments = QuietHours::shape(moments);
+    for (size_t i = 0; i < delays.size(); ++i) {
+      delays[i] = moments[i] < 0 ? -1 : roundHalfUp(static_cast<double>(moments[i] - now) / 1000);
+    }
+  }
   for (size_t i = 0; i < steps.size(); ++i) {
-    delay += steps[i];
+    if (delays[i] < 0) continue;  // kept out of the night or of a full day
     notifications->sendNotification(node->id + static_cast<int64_t>(i), sender, sender,
                                     reminderText(i, name, german),
-                                    nlohmann::json{{"node_id", node->id}}, std::nullopt, delay);
+                                    nlohmann::json{{"node_id", node->id}}, std::nullopt,
+                                    delays[i]);
   }
   deliver();
 }

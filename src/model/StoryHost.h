@@ -45,6 +45,9 @@ class StoryHost : public ModelHost {
   // Tells the player something in an information popup (the story cannot be stored); nothing
   // where no popup exists.
   virtual void showPopup(const std::string& /*text*/, const std::string& /*title*/) {}
+  // Whether the player's reminders keep out of the night (the game's own option; the plain
+  // engine schedules them as the story times them).
+  virtual bool quietHours() { return false; }
 };
 
 }  // namespace vedra

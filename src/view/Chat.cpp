@@ -10,6 +10,7 @@
 #include "framework/animation/Tween.h"
 #include "framework/controls/ScrollContainer.h"
 #include "framework/display/Image.h"
+#include "framework/display/KeyEvent.h"
 #include "framework/display/Stage.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
@@ -99,7 +100,11 @@ void Chat::buildView() {
 
   SettingsModel* settings = chat_.settingsModel();
   if (settingIsZero(settings, "app_init")) {
-    chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    auto screen = chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
+    if (screen && !startScreen_) {
+      startScreen_ = screen;
+      addChild(startScreen_);
+    }
   } else {
     getFinishedMessages();
   }
@@ -110,6 +115,7 @@ void Chat::dropView() {
   lifetime.reset();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   bottom_.reset();
   chatList_.reset();
   buttonTop_.reset();
@@ -119,6 +125,10 @@ void Chat::dropView() {
 void Chat::getFinishedMessages() {
   ChatController* controller = chat_.chatController();
   if (controller && controller->gameStopped()) return;
+  if (startScreen_) {
+    startScreen_->removeFromParent();
+    startScreen_.reset();
+  }
   NodesModel* nodes = chat_.nodesModel();
   if (!nodes) {
     app.log("Chat: there is no story to show", fw::LogLevel::Error);
@@ -184,8 +194,10 @@ float Chat::getCurrentGap(const std::string& kind) {
 void Chat::checkDay(const NodePtr& node) {
   const int64_t now = app.loop().clock().epochMs();
   const int64_t when = node->date_start >= 0 ? node->date_start : now;
+  SettingsModel* settings = chat_.settingsModel();
   const std::string label = ChatDates::getFormattedDay(
-      when, now, [this](const std::string& key) { return app.transl(key); });
+      when, now, [this](const std::string& key) { return app.transl(key); },
+      settings ? settings->getSettingText("language") : "");
   if (label == latestDay_) return;
   latestDay_ = label;
   addEntry(std::make_shared<DayEntry>(chat_, label), getCurrentGap("DayEntry"));
@@ -429,6 +441,52 @@ void Chat::onNameEntered(const std::string& name) {
   }));
 }
 
+// --- Keys ------------------------------------------------------------------------------------
+
+bool Chat::handleKey(fw::KeyEvent& key) {
+  if (key.type != fw::KeyEvent::KEY_DOWN || !bottom_ || !chatList_) return false;
+  // A focused field (the name) edits with its own keys; only the page keys still scroll.
+  const bool typing = stage() && stage()->focus();
+  if (typing && key.key != fw::Key::PageUp && key.key != fw::Key::PageDown) return false;
+  switch (key.key) {
+    case fw::Key::Enter:
+      if (key.repeat) return false;  // a held key sends once
+      if (bottom_->mode() == "decision" && bottom_->candidate()) {
+        bottom_->confirmDecision();
+        return true;
+      }
+      if (bottom_->mode() == "input") {
+        bottom_->submitName();
+        return true;
+      }
+      return false;
+    case fw::Key::Left:
+    case fw::Key::Right: {
+      // Only the offer on show pages; a list still waiting to be placed does not.
+      if (!decisions_ || !decisions_->parent() || decisions_->isFinished()) return false;
+      const int step = key.key == fw::Key::Left ? -1 : 1;
+      const int count = static_cast<int>(decisions_->decisions().size());
+      const int next = std::clamp(std::max(decisions_->currentIndex(), 0) + step, 0, count - 1);
+      decisions_->setSelected(next);
+      return true;
+    }
+    case fw::Key::PageUp:
+      chatList_->scrollPage(-1);
+      return true;
+    case fw::Key::PageDown:
+      chatList_->scrollPage(1);
+      return true;
+    case fw::Key::Home:
+      chatList_->scrollToStart();
+      return true;
+    case fw::Key::End:
+      chatList_->scrollToEnd(true, SCROLL_SPEED);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // --- The rest of IChatView -------------------------------------------------------------------
 
 // --- Backgrounds -----------------------------------------------------------------------------
@@ -600,6 +658,7 @@ void Chat::dispose() {
   stopAnimations();
   dropBackgrounds();
   decisions_.reset();
+  startScreen_.reset();
   // The parts leave with their own clean-up; the view stays where App put it until App drops it.
   removeChildren();
   bottom_.reset();

@@ -48,11 +48,9 @@ class Chat : public MainView, public IChatView {
   ~Chat() override;
 
   // The chat's own keys; the app's key routing hands it every key that the popup, an overlay
-  // or the menu did not take. True when the chat took the key.
-  virtual bool handleKey(fw::KeyEvent& event) {
-    (void)event;
-    return false;
-  }
+  // or the menu did not take: Enter sends the decision or the name, Left/Right page the
+  // decisions, PageUp/PageDown/Home/End scroll. True when the chat took the key.
+  virtual bool handleKey(fw::KeyEvent& event);
 
   // --- IChatView
   IChatBottom* bottom() override;
@@ -86,6 +84,7 @@ class Chat : public MainView, public IChatView {
   const std::shared_ptr<ButtonTop>& buttonTop() const { return buttonTop_; }
   const std::shared_ptr<DecisionList>& currentDecisionList() const { return decisions_; }
   const std::string& latestDay() const { return latestDay_; }
+  const std::shared_ptr<fw::DisplayObject>& startScreen() const { return startScreen_; }
   // The background shown and the one cross-fading in; at most one of each pair is set.
   const std::shared_ptr<DefaultBg>& defaultbg() const { return defaultbg_; }
   const std::shared_ptr<AlternativeBg>& alternativebg() const { return alternativebg_; }
@@ -127,9 +126,10 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<ChatBottom> bottom_;
   std::shared_ptr<ChatList> chatList_;
   std::shared_ptr<ButtonTop> buttonTop_;
-  std::shared_ptr<DecisionList> decisions_;  // being collected or on show
-  std::string latest_;                       // the kind of the last thing placed
-  std::string latestDay_;                    // the label of the last day separator
+  std::shared_ptr<DecisionList> decisions_;         // being collected or on show
+  std::shared_ptr<fw::DisplayObject> startScreen_;  // until the conversation is rebuilt
+  std::string latest_;                              // the kind of the last thing placed
+  std::string latestDay_;                           // the label of the last day separator
   std::shared_ptr<DefaultBg> defaultbg_;
   std::shared_ptr<AlternativeBg> alternativebg_;
   std::shared_ptr<DefaultBg> defaultbg_next_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/ChatType.h"
@@ -15,6 +16,7 @@
 #include "view/ViewHost.h"
 
 namespace fw {
+class DisplayObject;
 class EventDispatcher;
 }
 
@@ -50,9 +52,10 @@ class ChatHost : public ViewHost {
   virtual bool isSoundActive() const = 0;
   // The header's height in stage units; the list starts just below it.
   virtual double headerHeight() const = 0;
-  // The start screen over the chat on the very first start; started runs when the player has
-  // begun (the screen stores `app_init` itself).
-  virtual void showStartScreen(std::function<void()> started) = 0;
+  // The start screen over the chat on the very first start, for the chat to place on top and
+  // to drop when the conversation is rebuilt (null: none is shown); started runs when the
+  // player has begun (the screen stores `app_init` itself).
+  virtual std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()> started) = 0;
   // The overlay of an open `pictureseries` or `schreibmaschine` node in the middle layer;
   // closed runs when the player has closed it.
   virtual void showStoryOverlay(const NodePtr& node, std::function<void()> closed) = 0;

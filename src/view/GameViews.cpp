@@ -1,12 +1,26 @@
 #include "view/GameViews.h"
 
 #include "App.h"
+#include "control/Autoplay.h"
+#include "control/ChatController.h"
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
 #include "view/Chat.h"
 #include "view/DefaultView.h"
 #include "view/components/CurrencyShop.h"
+#include "view/components/EndScreen.h"
+#include "view/components/GameOverScreen.h"
+#include "view/components/GameOverScreen29.h"
+#include "view/components/PictureSeries.h"
+#include "view/components/PictureShow.h"
 #include "view/components/Popup.h"
+#include "view/components/RatePopup.h"
+#include "view/components/Schreibmaschine.h"
+#include "view/components/VedraStart.h"
+#include "view/components/chat/entries/FadeText.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
 
@@ -46,7 +60,9 @@ void GameViews::dropGameViews() {
           std::static_pointer_cast<fw::DisplayObject>(mainMenu_),
           std::static_pointer_cast<fw::DisplayObject>(popup_),
           std::static_pointer_cast<fw::DisplayObject>(currencyShop_),
-          std::static_pointer_cast<fw::DisplayObject>(chat_)}) {
+          std::static_pointer_cast<fw::DisplayObject>(chat_),
+          std::static_pointer_cast<fw::DisplayObject>(gameOver_),
+          std::static_pointer_cast<fw::DisplayObject>(gameOver29_)}) {
       if (view) layer->removeChild(view);
     }
   }
@@ -56,6 +72,9 @@ void GameViews::dropGameViews() {
   popup_.reset();
   currencyShop_.reset();
   chat_.reset();
+  gameOver_.reset();
+  gameOver29_.reset();
+  gameOverNode_.reset();
 }
 
 void GameViews::showPopup(const std::string& text, const std::string& title,
@@ -126,6 +145,128 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
     return true;
   }
   return chat_ && chat_->handleKey(event);
+}
+
+// --- the story's set pieces ------------------------------------------------------------------
+
+std::string GameViews::language() const {
+  return app_.settingsModel() ? app_.settingsModel()->getSettingText("language") : "";
+}
+
+std::shared_ptr<fw::DisplayObject> GameViews::makeStartScreen(std::function<void()> started) {
+  VedraStart::Hooks hooks;
+  hooks.soundActive = [this] { return app_.isSoundActive(); };
+  hooks.finished = [this, started = std::move(started)] {
+    // A game torn down meanwhile (reload, chat type) starts nothing.
+    ChatController* controller = app_.chatController();
+    if (!controller || controller->gameStopped()) return;
+    if (SettingsModel* settings = app_.settingsModel()) settings->setSetting("app_init", 1);
+    if (started) started();
+  };
+  auto screen = std::make_shared<VedraStart>(app_, std::move(hooks));
+  std::weak_ptr<VedraStart> weak = screen;
+  app_.juggler().delayCall(
+      [weak] {
+        if (auto shown = weak.lock()) shown->showText();
+      },
+      VedraStart::TEXT_DELAY);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    autoplay->screenOpened("start screen", [weak] {
+      if (auto shown = weak.lock()) shown->pressStart();
+    });
+  }
+  return screen;
+}
+
+void GameViews::showStoryOverlay(const NodePtr& node, std::function<void()> closed) {
+  std::shared_ptr<MainView> overlay;
+  const char* event = nullptr;
+  if (node->is(Node::PICTURESERIES)) {
+    overlay = std::make_shared<PictureSeries>(app_, node, language());
+    event = PictureSeries::EVENT_SERIESCLOSED;
+  } else if (node->is(Node::SCHREIBMASCHINE)) {
+    overlay = std::make_shared<Schreibmaschine>(app_, node);
+    event = Schreibmaschine::EVENT_SCHREIBMASCHINECLOSED;
+  } else {
+    if (closed) closed();
+    return;
+  }
+  std::weak_ptr<MainView> weak = overlay;
+  overlay->addEventListener(event, [this, weak, event, closed = std::move(closed)](fw::Event&) {
+    auto shown = weak.lock();
+    if (!shown) return;
+    shown->removeEventListeners(event);
+    app_.removeOverlay(shown);
+    if (closed) closed();
+  });
+  app_.addOverlay(overlay);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    // Closed as the player's last tap closes it.
+    autoplay->overlayOpened(node, [weak, event] {
+      if (auto shown = weak.lock()) shown->dispatchEventWith(event);
+    });
+  }
+}
+
+void GameViews::showGameOverScreen(const NodePtr& node) {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(node);
+  if (node && node->chapter_id == GameOverScreen29::CHAPTER) {
+    if (!gameOver29_ || gameOver29_->parent() != &middle_) {
+      const bool german = language() == "de";
+      gameOver29_ = std::make_shared<GameOverScreen29>(app_, german, [this] {
+        if (NodesModel* nodes = app_.nodesModel()) nodes->rewindChapter();
+      });
+      app_.addOverlay(gameOver29_);
+    }
+    middle_.setChildIndex(gameOver29_.get(), middle_.numChildren() - 1);
+    gameOver29_->show();
+    return;
+  }
+  gameOverNode_ = node;
+  if (!gameOver_ || gameOver_->parent() != &middle_) {
+    GameOverScreen::Hooks hooks;
+    hooks.gotoVedra = [this] { app_.gotoVedra(); };
+    hooks.makeRatePanel = [this] { return std::make_shared<RatePopup>(app_); };
+    hooks.showRatePanel = [](MainView& panel) { static_cast<RatePopup&>(panel).show(); };
+    hooks.closed = [this] {
+      // The story goes on after the game over; the story writes a way on for each one.
+      NodesModel* nodes = app_.nodesModel();
+      ChatController* controller = app_.chatController();
+      NodePtr over =
+          nodes && !nodes->currentNodes().empty() ? nodes->currentNodes().front() : gameOverNode_;
+      if (controller && over) controller->continueAfter(over);
+    };
+    gameOver_ = std::make_shared<GameOverScreen>(app_, std::move(hooks));
+    app_.addOverlay(gameOver_);
+  }
+  middle_.setChildIndex(gameOver_.get(), middle_.numChildren() - 1);
+  gameOver_->show();
+}
+
+void GameViews::showEndScreen(bool fade) {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
+  auto screen = std::make_shared<EndScreen>(app_, fade);
+  app_.addOverlay(screen);
+  // The header stays above the end screen: the two trade places.
+  if (header_ && header_->parent() == &middle_) middle_.swapChildren(screen.get(), header_.get());
+}
+
+void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {
+  FadeText::Hooks hooks;
+  hooks.hideChat = [this] {
+    if (header_) header_->setAlpha(0);
+    if (chat_) chat_->setAlpha(0);
+  };
+  hooks.faded = std::move(faded);
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
+  app_.addOverlay(std::make_shared<FadeText>(app_, node, std::move(hooks)));
+}
+
+void GameViews::showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                                      double width, double height) {
+  top_.addChild(std::make_shared<PictureShow>(
+      app_, picture, language(), static_cast<float>(centreX), static_cast<float>(centreY),
+      static_cast<float>(width), static_cast<float>(height)));
 }
 
 }  // namespace vedra

@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/display/KeyEvent.h"
 #include "framework/display/Sprite.h"
+#include "model/Node.h"
 
 namespace vedra {
 
@@ -17,6 +20,9 @@ class Chat;
 class CurrencyShop;
 class IChatView;
 class DefaultView;
+class EndScreen;
+class GameOverScreen;
+class GameOverScreen29;
 class Header;
 class MainMenu;
 class Popup;
@@ -49,14 +55,31 @@ class GameViews {
   // a view took the key.
   bool routeKey(fw::KeyEvent& event);
 
+  // --- the story's set pieces
+  // The start screen of a game not begun yet; started runs once its sequence has ended (and
+  // `app_init` is stored). The chat view places and drops it.
+  std::shared_ptr<fw::DisplayObject> makeStartScreen(std::function<void()> started);
+  // The overlay of an open picture series or typewriter page, in the middle layer; closed runs
+  // when the player has closed it and it has left the layer.
+  void showStoryOverlay(const NodePtr& node, std::function<void()> closed);
+  void showGameOverScreen(const NodePtr& node);
+  void showEndScreen(bool fade);
+  void showFadeText(const NodePtr& node, std::function<void()> faded);
+  // picture: {filename, scale_type}; centre and size of the thumbnail on the stage (-1: none).
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                             double width, double height);
+
   Header* header() const { return header_.get(); }
   MainMenu* mainMenu() const { return mainMenu_.get(); }
   Popup* popup() const { return popup_.get(); }
   CurrencyShop* currencyShop() const { return currencyShop_.get(); }
   Chat* chat() const { return chat_.get(); }
+  GameOverScreen* gameOverScreen() const { return gameOver_.get(); }
+  GameOverScreen29* gameOverScreen29() const { return gameOver29_.get(); }
   std::shared_ptr<IChatView> chatView() const;
 
  private:
+  std::string language() const;
   CurrencyShop& ensureCurrencyShop();
 
   App& app_;
@@ -69,6 +92,9 @@ class GameViews {
   std::shared_ptr<Popup> popup_;
   std::shared_ptr<CurrencyShop> currencyShop_;
   std::shared_ptr<Chat> chat_;
+  std::shared_ptr<GameOverScreen> gameOver_;
+  std::shared_ptr<GameOverScreen29> gameOver29_;
+  NodePtr gameOverNode_;  // the game over the regular screen stands for
 };
 
 }  // namespace vedra

@@ -27,6 +27,7 @@
 #include "view/GameViews.h"
 #include "view/components/chat/Backgrounds/AlternativeBg.h"
 #include "view/components/chat/Backgrounds/DefaultBg.h"
+#include "view/components/VedraStart.h"
 #include "view/components/chat/Backgrounds/ParallaxImage.h"
 
 namespace vedra {
@@ -96,6 +97,14 @@ class AppSceneTest : public ::testing::Test {
   }
 
   Chat* chat() const { return app && app->views() ? app->views()->chat() : nullptr; }
+  // A new game greets the player first; this one presses start and waits for the story.
+  void beginStory() {
+    auto screen = chat() ? std::dynamic_pointer_cast<VedraStart>(chat()->startScreen()) : nullptr;
+    if (!screen) return;
+    play(2600);
+    screen->pressStart();
+    play(11000);
+  }
   SettingsModel& settings() const { return *app->settingsModel(); }
 
   testdb::TempDir data;
@@ -146,6 +155,7 @@ TEST_F(AppSceneTest, BatterySaveStopsTheFogAndItsEndStartsItAgain) {
   ASSERT_NE(bg, nullptr);
   ASSERT_NE(bg->fog, nullptr);
   // The conversation on screen stops the fog; the menu's switch starts and stops it.
+  beginStory();
   play(1000);
   EXPECT_FALSE(bg->fog->isDrifting());
   app->dispatchEventWith(DefaultBg::BATTERYSAVE_OFF);

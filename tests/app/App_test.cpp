@@ -43,7 +43,7 @@ class AppTest : public ::testing::Test {
     Config::getInstance().reset();
   }
 
-  void start(bool withServer = false) {
+  void start(bool withServer = false, fw::StageFit fit = fw::StageFit::Pixels) {
     if (withServer) {
       server = std::make_unique<servertest::ServerProcess>(
           std::vector<std::string>{"--data", data.file("server")});
@@ -56,7 +56,7 @@ class AppTest : public ::testing::Test {
     }
     fw::DisplayOptions options;
     options.headless = true;
-    options.fit = fw::StageFit::Pixels;
+    options.fit = fit;
     display = std::make_unique<fw::Display>(loop, options);
     Config::getInstance().onResize(display->stage().stageWidth(), display->stage().stageHeight());
     App::Options appOptions;
@@ -186,6 +186,42 @@ TEST_F(AppTest, AnErrorNothingCaughtIsLoggedAndTheGameGoesOn) {
   EXPECT_TRUE(logged("Error: timer: a broken view"));
   EXPECT_TRUE(later);
   EXPECT_EQ(app->state(), App::State::Running);
+}
+
+TEST_F(AppTest, TheWholePortraitStageFitsAnyWindowLetterboxed) {
+  start(/*withServer=*/false, fw::StageFit::Contain);  // as the game's window runs it
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  drive([] { return false; }, 600);  // the fade-in
+  struct Case {
+    int width, height;
+  } cases[] = {{480, 852}, {1920, 1080}, {640, 1136}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    display->resize(c.width, c.height);
+    drive([] { return false; }, 100);
+    fw::Stage& stage = display->stage();
+    // The stage keeps the design's aspect: it touches two opposite edges and is centred.
+    const float scale = stage.contentScale();
+    EXPECT_FLOAT_EQ(scale, std::min(c.width / 640.0f, c.height / 1136.0f));
+    const fw::Point topLeft = stage.stageToWindow({0, 0});
+    const fw::Point bottomRight = stage.stageToWindow({640, 1136});
+    EXPECT_NEAR(topLeft.x, c.width - bottomRight.x, 1);
+    EXPECT_NEAR(topLeft.y, c.height - bottomRight.y, 1);
+    EXPECT_TRUE(std::abs(topLeft.x) < 1 || std::abs(topLeft.y) < 1);
+    // The header, menus and popups lie inside the stage (the backgrounds of the bottom layer
+    // may reach past its sides; the letterbox clips them).
+    for (int i = 0; i < app->numChildren(); ++i) {
+      if (app->getChildAt(i)->name() == "bottomLayer") continue;
+      fw::Rect r = app->getChildAt(i)->getBounds(&stage);
+      if (r.width == 0 || r.height == 0) continue;
+      EXPECT_GE(r.x, -0.5f) << app->getChildAt(i)->name();
+      EXPECT_GE(r.y, -0.5f) << app->getChildAt(i)->name();
+      EXPECT_LE(r.right(), 640.5f) << app->getChildAt(i)->name();
+      EXPECT_LE(r.bottom(), 1136.5f) << app->getChildAt(i)->name();
+    }
+    EXPECT_TRUE(display->screenshot(testing::TempDir() + "app_" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height) + ".png"));
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ def main():
 
     for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT)):
         game = vedra_run.Game(args)
+        # A player who has pressed start: the story runs without anyone at the screen.
+        game.run("--quit-when-ready")
+        game.sql("UPDATE settings SET app_init = 1")
         process = game.start("--time-scale", "200")
         time.sleep(3)
         process.send_signal(number)

@@ -88,6 +88,11 @@ TEST_F(StoryEndings, EveryStatedPathReachesItsEnd) {
     if (tail.size() > 1500) tail = tail.substr(tail.size() - 1500);
     EXPECT_EQ(result.code, play::PlayEngine::EXIT_END) << tail;
     EXPECT_EQ(result.stoppedAt, id(path.end)) << tail;
+    // What is typed after the name (the lock's code) goes out as the player's own message.
+    for (size_t i = 1; i < path.inputs.size(); ++i) {
+      EXPECT_NE(transcript.str().find(" right  " + path.inputs[i] + "\n"), std::string::npos)
+          << path.inputs[i];
+    }
   }
 }
 

@@ -174,8 +174,9 @@ void HeadlessViews::setInput() {
   record("setInput " + std::to_string(first->id));
   latest_ = "input";
   setMode("input", {{"node_id", first->id}});
+  // The typed value is not a message: like the chat, the transcript shows it only where the
+  // story quotes it (the code goes out as the player's own message node).
   const std::string name = capitaliseWords(nextInput ? nextInput() : typedName);
-  addLine("right", name);
   VariablesModel* variables = host_.variablesModel();
   VariablePtr variable =
       variables ? variables->getVariableById(first->field("variable_id")) : nullptr;

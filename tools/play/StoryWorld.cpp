@@ -250,7 +250,7 @@ void StoryWorld::showFadeText(const NodePtr& node, std::function<void()> faded) 
 }
 
 void StoryWorld::showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                                       double centreY) {
+                                       double centreY, double, double) {
   shellCalls_.push_back("showFullscreenPicture " + picture.dump() + " " + std::to_string(centreX) +
                         " " + std::to_string(centreY));
 }

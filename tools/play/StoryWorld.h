@@ -142,8 +142,8 @@ class StoryWorld : public StoryHost, public IGameShell {
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
-  void showFullscreenPicture(const nlohmann::json& picture, double centreX,
-                             double centreY) override;
+  void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
+                             double width, double height) override;
 
  private:
   // Creates the models in start-up order; ready runs when all have announced INIT.

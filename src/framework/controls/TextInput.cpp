@@ -252,6 +252,20 @@ void TextInput::onKey(KeyEvent& event) {
   if (!focused_) return;
   std::u32string chars = Utf8::decode(text_);
   int length = static_cast<int>(chars.size());
+  // The keys that edit are the field's own: they do not also page or scroll what lies behind.
+  switch (event.key) {
+    case Key::Enter:
+    case Key::Backspace:
+    case Key::Delete:
+    case Key::Left:
+    case Key::Right:
+    case Key::Home:
+    case Key::End:
+      event.stopPropagation();
+      break;
+    default:
+      break;
+  }
   switch (event.key) {
     case Key::Enter: {
       auto self = weak_from_this().lock();

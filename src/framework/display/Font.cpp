@@ -49,12 +49,17 @@ std::shared_ptr<Font> Font::fromBytes(std::vector<uint8_t> bytes, const std::str
     Log::warn(str("font '", what, "' cannot be opened: ", TTF_GetError()));
     return nullptr;
   }
+  // A font of fixed bitmap sizes opens at the same height whatever size is asked for.
+  const int small = TTF_FontHeight(probe);
   TTF_CloseFont(probe);
-  return std::make_shared<Font>(std::move(bytes), what);
+  TTF_Font* larger = openFont(bytes, 32);
+  const bool scalable = !larger || TTF_FontHeight(larger) != small;
+  if (larger) TTF_CloseFont(larger);
+  return std::make_shared<Font>(std::move(bytes), what, scalable);
 }
 
-Font::Font(std::vector<uint8_t> bytes, std::string what)
-    : bytes_(std::move(bytes)), what_(std::move(what)) {}
+Font::Font(std::vector<uint8_t> bytes, std::string what, bool scalable)
+    : bytes_(std::move(bytes)), what_(std::move(what)), scalable_(scalable) {}
 
 GlyphAtlas* Font::atlas(int pixelSize) {
   pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
@@ -67,7 +72,7 @@ GlyphAtlas* Font::atlas(int pixelSize) {
     return nullptr;
   }
   auto& slot = atlases_[pixelSize];
-  slot = std::make_unique<GlyphAtlas>(font, pixelSize);
+  slot = std::make_unique<GlyphAtlas>(font, pixelSize, scalable_);
   return slot.get();
 }
 

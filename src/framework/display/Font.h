@@ -20,15 +20,18 @@ class Font {
   // `what` names the data in log lines.
   static std::shared_ptr<Font> fromBytes(std::vector<uint8_t> bytes, const std::string& what);
 
-  explicit Font(std::vector<uint8_t> bytes, std::string what);
+  explicit Font(std::vector<uint8_t> bytes, std::string what, bool scalable = true);
   // The atlas for a pixel size (clamped to 1..MAX_PIXEL_SIZE); nullptr if the font cannot be
   // opened at it.
   GlyphAtlas* atlas(int pixelSize);
   const std::string& what() const { return what_; }
+  // False for a font of fixed bitmap sizes only (colour emoji).
+  bool scalable() const { return scalable_; }
 
  private:
   std::vector<uint8_t> bytes_;  // TTF_Font reads from these while it lives
   std::string what_;
+  bool scalable_;
   std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
 };
 

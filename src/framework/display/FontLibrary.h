@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/display/Font.h"
 
@@ -20,8 +21,20 @@ class FontLibrary {
   // Counts changes, so text fields know when to look their font up again.
   uint64_t generation() const { return generation_; }
 
+  // Fonts that stand in, glyph by glyph, for characters a text's own font lacks (emoji,
+  // symbols), tried in order. They are read on the first character that needs them; a file
+  // that cannot be read is left out with a log line. Set them before text is drawn: glyphs
+  // already made are not made again.
+  void setFallbackFiles(std::vector<std::string> paths);
+  void addFallback(std::shared_ptr<Font> font);
+  const std::vector<std::shared_ptr<Font>>& fallbacks();
+  // The desktop's stand-ins as Debian installs them: Noto Color Emoji, then DejaVu Sans.
+  static std::vector<std::string> systemFallbackFiles();
+
  private:
   std::map<std::string, std::shared_ptr<Font>> fonts_;
+  std::vector<std::string> pendingFallbacks_;
+  std::vector<std::shared_ptr<Font>> fallbacks_;
   uint64_t generation_ = 1;
 };
 

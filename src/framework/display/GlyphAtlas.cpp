@@ -1,10 +1,13 @@
 #include "framework/display/GlyphAtlas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL_ttf.h>
 
 #include "framework/core/Log.h"
+#include "framework/display/Font.h"
+#include "framework/display/FontLibrary.h"
 
 namespace fw {
 namespace {
@@ -29,9 +32,29 @@ SDL_Rect opaqueBounds(SDL_Surface* s) {
   return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
+// Whether any visible pixel of the area is not white: a colour glyph.
+bool hasColour(SDL_Surface* s, const SDL_Rect& box) {
+  bool colour = false;
+  SDL_LockSurface(s);
+  for (int y = box.y; y < box.y + box.h && !colour; ++y) {
+    auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const uint32_t p = row[x];
+      if ((p >> 24) > 16 && (p & 0xFFFFFF) != 0xFFFFFF) {
+        colour = true;
+        break;
+      }
+    }
+  }
+  SDL_UnlockSurface(s);
+  return colour;
+}
+
 }  // namespace
 
-GlyphAtlas::GlyphAtlas(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixelSize) {
+GlyphAtlas::GlyphAtlas(TTF_Font* font, int pixelSize, bool scalable)
+    : font_(font), pixelSize_(pixelSize), scalable_(scalable) {
   TTF_SetFontKerning(font_, 1);
   lineHeight_ = static_cast<float>(TTF_FontLineSkip(font_));
   ascent_ = static_cast<float>(TTF_FontAscent(font_));
@@ -41,30 +64,54 @@ GlyphAtlas::~GlyphAtlas() {
   TTF_CloseFont(font_);
 }
 
-char32_t GlyphAtlas::resolve(char32_t cp) {
-  if (cp == '\t') return ' ';
-  if (TTF_GlyphIsProvided32(font_, cp)) return cp;
-  if (TTF_GlyphIsProvided32(font_, 0xFFFD)) return 0xFFFD;
-  return '?';
+bool GlyphAtlas::provides(char32_t cp) const {
+  return TTF_GlyphIsProvided32(font_, cp) != 0;
 }
 
 const Glyph& GlyphAtlas::glyph(char32_t cp) {
   auto it = glyphs_.find(cp);
   if (it != glyphs_.end()) return it->second;
-  return glyphs_.emplace(cp, rasterise(resolve(cp))).first->second;
+  if (cp == '\t') return glyphs_.emplace(cp, glyph(' ')).first->second;
+  Glyph made;
+  if (provides(cp)) {
+    made = rasterise(*this, cp);
+  } else {
+    GlyphAtlas* stand_in = nullptr;
+    for (const auto& font : FontLibrary::instance().fallbacks()) {
+      GlyphAtlas* atlas = font->atlas(pixelSize_);
+      if (atlas && atlas != this && atlas->provides(cp)) {
+        stand_in = atlas;
+        break;
+      }
+    }
+    if (stand_in) {
+      made = rasterise(*stand_in, cp);
+    } else {
+      made = rasterise(*this, provides(0xFFFD) ? 0xFFFD : '?');
+    }
+  }
+  return glyphs_.emplace(cp, made).first->second;
 }
 
 float GlyphAtlas::kerning(char32_t left, char32_t right) {
-  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, resolve(left), resolve(right)));
+  // Only between two of this font's own glyphs; a stand-in from another font has no pairs here.
+  if (!provides(left) || !provides(right)) return 0;
+  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
 }
 
-Glyph GlyphAtlas::rasterise(char32_t cp) {
+Glyph GlyphAtlas::rasterise(const GlyphAtlas& from, char32_t cp) {
   Glyph glyph;
+  TTF_Font* font = from.font_;
   int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-  if (TTF_GlyphMetrics32(font_, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) return glyph;
-  glyph.advance = static_cast<float>(advance);
-  if (maxX <= minX || maxY <= minY) return glyph;  // a blank
-  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font_, cp, SDL_Color{255, 255, 255, 255});
+  if (TTF_GlyphMetrics32(font, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) return glyph;
+  // A fixed-size font (the emoji strike) is scaled to this font's size; a scalable one already
+  // is at it.
+  const float scale =
+      from.scalable_
+          ? 1.0f
+          : std::min(1.0f, pixelSize_ / std::max(1.0f, static_cast<float>(TTF_FontHeight(font))));
+  glyph.advance = std::round(advance * scale);
+  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
   if (!rendered) return glyph;
   SDL_Surface* surface = rendered;
   if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -73,51 +120,77 @@ Glyph GlyphAtlas::rasterise(char32_t cp) {
     if (!surface) return glyph;
   }
   SDL_Rect box = opaqueBounds(surface);
-  int page = -1, x = 0, y = 0;
-  if (box.w > 0 && place(box.w, box.h, page, x, y)) {
-    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
-    SDL_Rect dst{x, y, box.w, box.h};
-    SDL_BlitSurface(surface, &box, pages_[page]->surface(), &dst);
-    pages_[page]->markPixelsChanged();
-    glyph.page = page;
-    glyph.region = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(box.w),
-                    static_cast<float>(box.h)};
-    // The rendered bitmap starts at the pen, or left of it for glyphs that reach back.
-    glyph.offsetX = static_cast<float>(std::min(minX, 0) + box.x);
-    glyph.offsetY = static_cast<float>(box.y);
+  if (box.w == 0) {  // a blank
+    SDL_FreeSurface(surface);
+    return glyph;
   }
+  const bool colour = hasColour(surface, box);
+  SDL_Surface* bitmap = surface;
+  SDL_Rect source = box;
+  if (scale != 1.0f) {
+    const int w = std::max(1, static_cast<int>(std::lround(box.w * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(box.h * scale)));
+    bitmap = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!bitmap || SDL_SoftStretchLinear(surface, &box, bitmap, nullptr) != 0) {
+      if (bitmap) SDL_FreeSurface(bitmap);
+      SDL_FreeSurface(surface);
+      return glyph;
+    }
+    source = {0, 0, w, h};
+  }
+  int page = -1, x = 0, y = 0;
+  if (place(source.w, source.h, colour, page, x, y)) {
+    SDL_SetSurfaceBlendMode(bitmap, SDL_BLENDMODE_NONE);
+    SDL_Rect dst{x, y, source.w, source.h};
+    SDL_BlitSurface(bitmap, &source, pages_[page].source->surface(), &dst);
+    pages_[page].source->markPixelsChanged();
+    glyph.page = page;
+    glyph.region = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(source.w),
+                    static_cast<float>(source.h)};
+    // The rendered bitmap starts at the pen, or left of it for glyphs that reach back; a
+    // stand-in's baseline is moved onto this font's.
+    glyph.offsetX = std::round((std::min(minX, 0) + box.x) * scale);
+    glyph.offsetY = std::round(box.y * scale + ascent_ - TTF_FontAscent(font) * scale);
+  }
+  if (bitmap != surface) SDL_FreeSurface(bitmap);
   SDL_FreeSurface(surface);
   return glyph;
 }
 
-bool GlyphAtlas::place(int w, int h, int& page, int& x, int& y) {
+bool GlyphAtlas::place(int w, int h, bool colour, int& page, int& x, int& y) {
+  Shelf& shelf = colour ? colour_ : mono_;
   bool fits = false;
-  if (!pages_.empty()) {
-    int size = pages_.back()->width();
-    if (penX_ + w + PADDING > size) {  // next shelf
-      penY_ += rowHeight_;
-      penX_ = PADDING;
-      rowHeight_ = 0;
+  if (shelf.page >= 0) {
+    int size = pages_[shelf.page].source->width();
+    if (shelf.penX + w + PADDING > size) {  // next shelf
+      shelf.penY += shelf.rowHeight;
+      shelf.penX = PADDING;
+      shelf.rowHeight = 0;
     }
-    fits = penX_ + w + PADDING <= size && penY_ + h + PADDING <= size;
+    fits = shelf.penX + w + PADDING <= size && shelf.penY + h + PADDING <= size;
   }
   if (!fits) {
     int size = std::max(PAGE_SIZE, std::max(w, h) + 2 * PADDING);
     auto fresh = TextureSource::create(size, size);
     if (!fresh) return false;
-    // Transparent white: filtering at glyph edges then blends towards the glyph's own colour.
-    SDL_FillRect(fresh->surface(), nullptr, 0x00FFFFFF);
-    fresh->setIsWhite(true);
-    pages_.push_back(std::move(fresh));
-    penX_ = PADDING;
-    penY_ = PADDING;
-    rowHeight_ = 0;
+    if (colour) {
+      SDL_FillRect(fresh->surface(), nullptr, 0x00000000);
+    } else {
+      // Transparent white: filtering at glyph edges then blends towards the glyph's own colour.
+      SDL_FillRect(fresh->surface(), nullptr, 0x00FFFFFF);
+      fresh->setIsWhite(true);
+    }
+    pages_.push_back({std::move(fresh), colour});
+    shelf.page = static_cast<int>(pages_.size()) - 1;
+    shelf.penX = PADDING;
+    shelf.penY = PADDING;
+    shelf.rowHeight = 0;
   }
-  page = static_cast<int>(pages_.size()) - 1;
-  x = penX_;
-  y = penY_;
-  penX_ += w + PADDING;
-  rowHeight_ = std::max(rowHeight_, h + PADDING);
+  page = shelf.page;
+  x = shelf.penX;
+  y = shelf.penY;
+  shelf.penX += w + PADDING;
+  shelf.rowHeight = std::max(shelf.rowHeight, h + PADDING);
   return true;
 }
 

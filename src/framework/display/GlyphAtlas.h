@@ -1,7 +1,10 @@
 #pragma once
 // The glyphs of one font at one pixel size, rasterised on first use into texture pages: a
-// bitmap font made at run time. Pages are white with the glyph shape in alpha, so text takes its
-// colour from the vertex tint. Used only on the UI thread (FreeType is not thread-safe).
+// bitmap font made at run time. Glyph pages are white with the glyph shape in alpha, so text
+// takes its colour from the vertex tint; colour glyphs (emoji) lie on pages of their own that are
+// drawn untinted. A character the font lacks comes from the first fallback font of the
+// FontLibrary that has it, sized and set on this font's baseline. Used only on the UI thread
+// (FreeType is not thread-safe).
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -26,34 +29,48 @@ class GlyphAtlas {
  public:
   static constexpr int PAGE_SIZE = 512;
 
-  // Takes ownership of the opened font.
-  GlyphAtlas(TTF_Font* font, int pixelSize);
+  // Takes ownership of the opened font. scalable: false for a font of fixed bitmap sizes (colour
+  // emoji), whose glyphs are scaled to the size of the font they stand in for.
+  GlyphAtlas(TTF_Font* font, int pixelSize, bool scalable = true);
   ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-  // The glyph for a character; one the font lacks is replaced (U+FFFD, else '?').
+  // The glyph for a character: this font's, else a fallback font's, else a replacement
+  // (U+FFFD, else '?').
   const Glyph& glyph(char32_t codepoint);
   // Kerning between two characters in pixels (usually negative or 0).
   float kerning(char32_t left, char32_t right);
+  bool provides(char32_t codepoint) const;
   int pixelSize() const { return pixelSize_; }
   float lineHeight() const { return lineHeight_; }  // pixels from one baseline to the next
   float ascent() const { return ascent_; }
-  const std::shared_ptr<TextureSource>& page(int index) const { return pages_[index]; }
+  const std::shared_ptr<TextureSource>& page(int index) const { return pages_[index].source; }
+  // A page of colour glyphs, drawn without the text's tint.
+  bool pageIsColour(int index) const { return pages_[index].colour; }
   int numPages() const { return static_cast<int>(pages_.size()); }
 
  private:
-  char32_t resolve(char32_t codepoint);
-  Glyph rasterise(char32_t codepoint);
-  bool place(int w, int h, int& page, int& x, int& y);
+  struct Page {
+    std::shared_ptr<TextureSource> source;
+    bool colour = false;
+  };
+  struct Shelf {  // the row being filled on the newest page of one kind
+    int page = -1;
+    int penX = 0, penY = 0, rowHeight = 0;
+  };
+  // From `from` (this font or a fallback's atlas at the same pixel size).
+  Glyph rasterise(const GlyphAtlas& from, char32_t codepoint);
+  bool place(int w, int h, bool colour, int& page, int& x, int& y);
 
   TTF_Font* font_;
   int pixelSize_;
+  bool scalable_;
   float lineHeight_ = 0;
   float ascent_ = 0;
   std::unordered_map<char32_t, Glyph> glyphs_;
-  std::vector<std::shared_ptr<TextureSource>> pages_;
-  int penX_ = 0, penY_ = 0, rowHeight_ = 0;  // the shelf being filled on the last page
+  std::vector<Page> pages_;
+  Shelf mono_, colour_;
 };
 
 }  // namespace fw

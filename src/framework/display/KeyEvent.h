@@ -21,6 +21,8 @@ enum class Key {
   Down,
   Home,
   End,
+  PageUp,
+  PageDown,
   Back
 };
 

@@ -275,7 +275,9 @@ void TextField::render(Painter& painter, float parentAlpha) {
       pieces.push_back(
           {g.quad, {g.region.x / pw, g.region.y / ph, g.region.width / pw, g.region.height / ph}});
     }
-    painter.addPieces(source.get(), pieces.data(), static_cast<int>(pieces.size()), color_,
+    // Colour glyphs (emoji) keep their own colours.
+    const uint32_t tint = l.atlas->pageIsColour(page) ? 0xFFFFFF : color_;
+    painter.addPieces(source.get(), pieces.data(), static_cast<int>(pieces.size()), tint,
                       parentAlpha * alpha());
   }
 }

@@ -6,8 +6,9 @@
 // and a width set, lines break at blanks (a word longer than a line breaks between characters);
 // otherwise the text is one line. "\n" always starts a new line. Lines are aligned left, centred
 // or right inside the box width.
-// Text is UTF-8; invalid bytes show as U+FFFD. A character the font lacks shows as U+FFFD, or
-// "?" when the font has no U+FFFD either. An unknown font draws nothing and measures 0, with one
+// Text is UTF-8; invalid bytes show as U+FFFD. A character the font lacks comes from the first
+// fallback font of the FontLibrary that has it (emoji in colour); with none, it shows as U+FFFD,
+// or "?" when the font has no U+FFFD either. An unknown font draws nothing and measures 0, with one
 // log line.
 #include <cstdint>
 #include <string>

@@ -36,6 +36,10 @@ Key keyOf(SDL_Keycode code) {
       return Key::Home;
     case SDLK_END:
       return Key::End;
+    case SDLK_PAGEUP:
+      return Key::PageUp;
+    case SDLK_PAGEDOWN:
+      return Key::PageDown;
     case SDLK_AC_BACK:
       return Key::Back;
     default:

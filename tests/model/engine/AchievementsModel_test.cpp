@@ -9,7 +9,8 @@ namespace {
 
 using enginetest::EngineGame;
 
-TEST(AchievementsModel, UnlockingStoresItAndAddsItsPointsEveryTime) {
+// Dying in the last chapter and replaying it took the same decisions again and paid again.
+TEST(AchievementsModel, AnAchievementUnlockedTwicePaysOnce) {
   EngineGame game("branches");
   game.patch(
       "INSERT INTO achievements (id, title_id, vedra_points, chapter_id, unlocked) VALUES "
@@ -23,16 +24,17 @@ TEST(AchievementsModel, UnlockingStoresItAndAddsItsPointsEveryTime) {
   game.world().appEvents().addEventListener(AchievementsModel::ACHIEVEMENT_UNLOCKED,
                                             [&](fw::Event& e) { announced.push_back(e.data); });
   achievements.unlockAchievement(1);
-  achievements.unlockAchievement(1);   // a new game may take the same decision again
+  achievements.unlockAchievement(1);   // the replayed chapter takes the same decision again
+  achievements.unlockAchievement(5);   // unlocked before this run: nothing
   achievements.unlockAchievement(42);  // no such achievement: nothing
   game.world().settle();
-  EXPECT_EQ(game.settings().getSettingInt("vedra_points"), 20);
-  ASSERT_EQ(announced.size(), 2u);
+  EXPECT_EQ(game.settings().getSettingInt("vedra_points"), 10);
+  ASSERT_EQ(announced.size(), 1u);
   EXPECT_EQ(announced[0]["title_id"], "achievement_ally_title");
   EXPECT_EQ(announced[0]["vedra_points"], 10);
   EXPECT_EQ(achievements.getUnlockedAchievements().size(), 2u);
   EXPECT_EQ(game.query("SELECT unlocked FROM achievements WHERE id = 1")->front()["unlocked"], 1);
-  EXPECT_EQ(game.query("SELECT vedra_points FROM settings")->front()["vedra_points"], 20);
+  EXPECT_EQ(game.query("SELECT vedra_points FROM settings")->front()["vedra_points"], 10);
 }
 
 }  // namespace

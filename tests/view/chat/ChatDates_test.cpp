@@ -33,24 +33,31 @@ TEST_F(ChatDatesTest, TimesHaveTwoDigitsEach) {
   EXPECT_EQ(ChatDates::getTime(utc(2024, 3, 5, 23, 59)), "23:59");
 }
 
-TEST_F(ChatDatesTest, DaysOfThisWeekAreNamedAndOlderOnesDated) {
+TEST_F(ChatDatesTest, DaysOfThisWeekAreNamedAndOlderOnesDatedInThePlayersLanguage) {
   const int64_t thursday14 = utc(2024, 3, 14, 9);  // a Thursday
+  const int64_t tuesday2 = utc(2024, 4, 2, 9);
   struct Case {
     int64_t when;
     int64_t now;
-    const char* label;
+    const char* en;
+    const char* de;
   } cases[] = {
-      {utc(2024, 3, 14, 23, 59), thursday14, "<heute>"},
-      {utc(2024, 3, 13, 0, 1), thursday14, "<gestern>"},
-      {utc(2024, 3, 12), thursday14, "Tuesday"},
-      {utc(2024, 3, 10), thursday14, "Sunday"},
-      {utc(2024, 3, 9), thursday14, "9. March 2024"},          // the Saturday of last week
-      {utc(2024, 8, 31), utc(2024, 9, 1), "31. August 2024"},  // yesterday, but last month
-      {utc(2023, 3, 14), thursday14, "14. March 2023"},
+      {utc(2024, 3, 14, 23, 59), thursday14, "<heute>", "<heute>"},
+      {utc(2024, 3, 13, 0, 1), thursday14, "<gestern>", "<gestern>"},
+      {utc(2024, 3, 12), thursday14, "Tuesday", "Dienstag"},
+      {utc(2024, 3, 10), thursday14, "Sunday", "Sonntag"},
+      {utc(2024, 3, 9), thursday14, "9. March 2024", "9. März 2024"},  // last week's Saturday
+      {utc(2023, 3, 14), thursday14, "14. March 2023", "14. März 2023"},
+      // Across the end of a month and of a year the days still count by the calendar.
+      {utc(2024, 8, 31, 23, 59), utc(2024, 9, 1, 0, 1), "<gestern>", "<gestern>"},
+      {utc(2023, 12, 31), utc(2024, 1, 1), "<gestern>", "<gestern>"},
+      {utc(2024, 3, 31), tuesday2, "Sunday", "Sonntag"},
+      {utc(2024, 3, 30), tuesday2, "30. March 2024", "30. März 2024"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(ChatDates::getFormattedDay(c.when, c.now, text), c.label);
+    SCOPED_TRACE(c.en);
+    EXPECT_EQ(ChatDates::getFormattedDay(c.when, c.now, text, "en"), c.en);
+    EXPECT_EQ(ChatDates::getFormattedDay(c.when, c.now, text, "de"), c.de);
   }
 }
 

@@ -19,6 +19,8 @@
 #include "StoryWorld.h"
 #include "control/ChatController.h"
 #include "framework/controls/StageJuggler.h"
+#include "framework/display/FontLibrary.h"
+#include "framework/display/KeyEvent.h"
 #include "framework/display/Stage.h"
 #include "framework/platform/Display.h"
 #include "model/LanguageModel.h"
@@ -58,9 +60,10 @@ class TestChatHost : public ChatHost {
   BusyCountdown* busyCountdown() override { return world_.busyCountdown(); }
   bool isSoundActive() const override { return true; }
   double headerHeight() const override { return 107; }
-  void showStartScreen(std::function<void()> started) override {
+  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()> started) override {
     calls.push_back("startScreen");
     started();
+    return nullptr;
   }
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed) override {
     calls.push_back("overlay " + node->type);
@@ -80,7 +83,7 @@ class TestChatHost : public ChatHost {
 
 class ChatFixture : public ::testing::Test {
  protected:
-  ChatFixture() {
+  explicit ChatFixture(const std::string& language = "en") {
     // Day labels and times are local: the tests read them in UTC.
     setenv("TZ", "UTC", 1);
     tzset();
@@ -88,7 +91,7 @@ class ChatFixture : public ::testing::Test {
     play::StoryWorld::Options options;
     options.workingFile = dir.file("TorviaDB.db");
     options.key = DEFAULT_DB_PASS;
-    options.settings = {{"language", "en"}, {"sound", 1}};
+    options.settings = {{"language", language}, {"sound", 1}};
     world = std::make_unique<play::StoryWorld>(clock, options);
     EXPECT_TRUE(world->load());
     fw::DisplayOptions headless;
@@ -113,6 +116,10 @@ class ChatFixture : public ::testing::Test {
     }
     EXPECT_TRUE(loaded);
     host = std::make_unique<TestChatHost>(*world, display->stage(), *assets);
+    fw::FontLibrary::instance().setFallbackFiles(fw::FontLibrary::systemFallbackFiles());
+    // Keys reach the chat before the focus, as App routes them when nothing lies above it.
+    display->stage().setKeyFilter(
+        [this](fw::KeyEvent& event) { return chat && chat->handleKey(event); });
   }
 
   ~ChatFixture() override {
@@ -168,6 +175,12 @@ class ChatFixture : public ::testing::Test {
       if (auto typed = std::dynamic_pointer_cast<T>(entry)) out.push_back(typed);
     }
     return out;
+  }
+
+  void press(fw::Key key) {
+    fw::KeyEvent event;
+    event.key = key;
+    stage().handleKey(event);
   }
 
   // A finger's tap on the middle of an object.

@@ -15,6 +15,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/KeyEvent.h"
 #include "framework/display/TextField.h"
+#include "framework/display/Utf8.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "view/components/chat/ButtonTop.h"
@@ -23,7 +24,9 @@
 #include "view/components/chat/entries/ChatMessage.h"
 #include "view/components/chat/entries/ChatMessageUser.h"
 #include "view/components/chat/entries/ChatPicture.h"
+#include "view/components/chat/entries/DayEntry.h"
 #include "view/components/chat/entries/DecisionList.h"
+#include "view/components/chat/entries/EmptySpace.h"
 #include "view/components/chat/entries/Social.h"
 #include "view/components/chat/entries/SocialItem.h"
 
@@ -40,6 +43,7 @@ bool near(uint32_t a, uint32_t b, int tolerance = 24) {
 
 class ChatTest : public ChatFixture {
  protected:
+  explicit ChatTest(const std::string& language = "en") : ChatFixture(language) {}
   // Plays from the first start to the decision on offer, its first page the candidate.
   void playToDecision() {
     startChat();
@@ -163,10 +167,10 @@ TEST_F(ChatTest, TheSentDecisionBecomesTheAnswerAndTheStoryGoesOnFromIt) {
   EXPECT_EQ(textOf(answer), "Who are you?");
   EXPECT_GE(answer->readDelay(), 1);
   EXPECT_LE(answer->readDelay(), 4);
-  // The answer lies where the offer was; the offer stays behind it, invisible and untouchable.
+  // The answer lies where the offer was; the offer has left the list and takes no space.
   EXPECT_EQ(answer->y(), list->y());
-  EXPECT_EQ(list->alpha(), 0);
-  EXPECT_FALSE(list->touchable());
+  EXPECT_EQ(decisionList(), nullptr);
+  EXPECT_FLOAT_EQ(chat->chatList()->emptySpace()->y(), answer->y() + answer->height());
 
   ASSERT_TRUE(playUntil([&] { return textOf(lastMessage()) == "What's your name?"; }));
   EXPECT_EQ(help->status, Node::FINISHED);
@@ -213,9 +217,16 @@ TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusy
   };
   type("   ");  // blanks are no name: the bar stays and nothing is stored
   EXPECT_EQ(bottom->mode(), "input");
-  type("anna  maria");
+  // A name has at most 30 characters, an emoji counting as one.
+  tap(*bottom->input());
+  bottom->input()->setText("");
+  for (int i = 0; i < 35; ++i) stage().handleTextInput("\xF0\x9F\x98\x80");  // U+1F600
+  EXPECT_EQ(fw::Utf8::decode(bottom->input()->text()).size(), 30u);
+  // Blanks at the ends go, blanks inside become one; the emoji stays as typed.
+  type("  anna   maria \xF0\x9F\x98\x80 ");
   EXPECT_EQ(bottom->mode(), "writing_standby");
-  EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value, "Anna  Maria");
+  EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value,
+            "Anna Maria \xF0\x9F\x98\x80");
   EXPECT_EQ(bottom->input()->text(), "");
 
   // The greeting waits two minutes: the bar shows her busy text, and the skip button after 3 s.
@@ -224,8 +235,22 @@ TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusy
   EXPECT_EQ(bottom->busyLabel()->text(), "Back in about 2 minutes");
   EXPECT_TRUE(bottom->skipButton()->touchable());
   EXPECT_NE(bottom->skipButton()->text().find(" SC"), std::string::npos);
-  ASSERT_TRUE(
-      playUntil([&] { return textOf(lastMessage()) == "Nice to meet you, Anna  Maria."; }, 200000));
+  ASSERT_TRUE(playUntil(
+      [&] { return textOf(lastMessage()) == "Nice to meet you, Anna Maria \xF0\x9F\x98\x80."; },
+      200000));
+  play(1000);
+  // The emoji comes from the fallback font, in its own yellow, not as a replacement mark.
+  const auto frame = screenshot(testing::TempDir() + "chat_emoji.png");
+  ASSERT_NE(frame.surface, nullptr);
+  fw::Rect bubble = lastMessage()->bubble()->getBounds(nullptr);
+  int yellow = 0;
+  for (int y = int(bubble.y); y < int(bubble.bottom()); ++y) {
+    for (int x = int(bubble.x); x < int(bubble.right()); ++x) {
+      const uint32_t c = frame.rgb(x, y);
+      if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 90) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 100);
 }
 
 TEST_F(ChatTest, TheNextStartRebuildsTheConversationSilentlyAndResumesTheStory) {
@@ -281,6 +306,127 @@ TEST_F(ChatTest, TheSocialChoiceRatesAsOftenAsAskedAndGoesOnOnlyWithContinue) {
   EXPECT_TRUE(entriesOf<Social>().empty());
   play(500);
   EXPECT_EQ(node->status, Node::FINISHED);
+}
+
+TEST_F(ChatTest, TheKeyboardPagesTheDecisionsSendsThemAndScrollsTheChat) {
+  playToDecision();
+  auto list = decisionList();
+  ASSERT_NE(list, nullptr);
+  auto bottom = chat->bottomBar();
+  // Right and Left page the offer; at either end they stay.
+  struct Step {
+    fw::Key key;
+    size_t candidate;
+  } steps[] = {{fw::Key::Right, 1}, {fw::Key::Right, 1}, {fw::Key::Left, 0}, {fw::Key::Left, 0}};
+  for (const auto& step : steps) {
+    press(step.key);
+    play(500);
+    ASSERT_EQ(bottom->candidate(), list->decisions().at(step.candidate));
+    EXPECT_EQ(list->pager()->pageIndex(), int(step.candidate));
+  }
+  EXPECT_EQ(bottom->decisionLabel()->text(), "Of course I'll help you.");
+
+  // Home, PageDown and End move through the conversation; the wheel still scrolls it.
+  auto& scroller = *chat->chatList()->scrollContent();
+  const float end = scroller.maxVerticalScrollPosition();
+  ASSERT_GT(end, 100);
+  press(fw::Key::Home);
+  play(600);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), 0);
+  press(fw::Key::PageDown);
+  play(600);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(),
+                  std::min(end, scroller.viewHeight() * ChatList::KEY_PAGE));
+  press(fw::Key::End);
+  play(600);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), end);
+  press(fw::Key::PageUp);
+  play(600);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(),
+                  std::max(0.0f, end - scroller.viewHeight() * ChatList::KEY_PAGE));
+  fw::Rect area = scroller.getBounds(nullptr);
+  const float before = scroller.verticalScrollPosition();
+  stage().handleWheel(0, -3, {area.x + area.width / 2, area.y + area.height / 2});
+  play(600);
+  EXPECT_GT(scroller.verticalScrollPosition(), before);
+
+  // Enter sends the decision in view, then the name typed into the field.
+  press(fw::Key::Enter);
+  EXPECT_EQ(list->decisions().at(0)->status, Node::CHOSEN);
+  ASSERT_TRUE(playUntil([&] { return bottom->mode() == "input"; }));
+  play(500);
+  tap(*bottom->input());
+  stage().handleTextInput("kai");
+  // While the field has the focus, Home and End move its caret and leave the chat where it is.
+  const float resting = scroller.verticalScrollPosition();
+  press(fw::Key::Home);
+  play(600);
+  EXPECT_EQ(bottom->input()->caretIndex(), 0);
+  EXPECT_FLOAT_EQ(scroller.verticalScrollPosition(), resting);
+  bottom->input()->clearFocus();  // now the key reaches the chat
+  press(fw::Key::Enter);
+  EXPECT_EQ(bottom->mode(), "writing_standby");
+  EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value, "Kai");
+}
+
+TEST_F(ChatTest, LongLinesOfTheBottomBarStayClearOfItsButtons) {
+  playToDecision();
+  auto bottom = chat->bottomBar();
+  auto offer = std::make_shared<Node>();
+  offer->id = 9001;
+  offer->type = Node::DECISION;
+  offer->nodePayload = {{"text_id",
+                         "No, first tell me why you have a stranger's phone and where "
+                         "you are standing right now"}};
+  bottom->setDecisionMode(offer, [](const NodePtr&) {});
+  play(1000);
+  screenshot(testing::TempDir() + "chat_long_decision.png");
+  auto rightOf = [&](const fw::TextField& line) {
+    return line.getBounds(bottom.get()).x + line.textBounds().right();
+  };
+  const auto& label = *bottom->decisionLabel();
+  EXPECT_LE(rightOf(label), bottom->sendButton()->x() + 12);  // where the send pill begins
+  EXPECT_LE(label.numLines(), 2);
+  const float frameTop = (bottom->barHeight() - 49) / 2;  // the input frame, 49 high
+  EXPECT_GE(label.y(), frameTop - 1);
+  EXPECT_LE(label.y() + label.textHeight(), frameTop + 49 + 1);
+
+  bottom->setMode("none", {{"node_id", 9001}});
+  play(500);
+  bottom->setMode("busy", {{"node_id", 9002},
+                           {"text",
+                            "Torvia is hiding in the stairwell and will answer "
+                            "%delay_countdown%"},
+                           {"image", false},
+                           {"delay_busy", 7200}});
+  play(12000);  // the busy look, then the skip button's blinks
+  screenshot(testing::TempDir() + "chat_busy_skip.png");
+  const auto& busy = *bottom->busyLabel();
+  EXPECT_NE(busy.text().find("in about"), std::string::npos);
+  EXPECT_EQ(bottom->skipButton()->alpha(), 1);
+  EXPECT_LE(rightOf(busy), bottom->skipButton()->x());
+  EXPECT_LE(busy.y() + busy.textHeight(), bottom->barHeight());
+}
+
+class GermanChatTest : public ChatTest {
+ protected:
+  GermanChatTest() : ChatTest("de") {}
+};
+
+TEST_F(GermanChatTest, AnOlderDayIsLabelledInThePlayersLanguage) {
+  startChat();
+  ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->candidate() != nullptr; }));
+  // Two days on (the story began on a Tuesday), the conversation comes back under its weekday.
+  clock->setEpochMs(clock->epochMs() + 2 * 86'400'000);
+  startChat();
+  ASSERT_TRUE(playUntil([&] { return chat->bottomBar()->candidate() != nullptr; }, 5000));
+  play(1000);
+  auto days = entriesOf<DayEntry>();
+  ASSERT_FALSE(days.empty());
+  EXPECT_EQ(days.front()->label(), "Dienstag");
+  chat->chatList()->scrollToStart(0);
+  play(500);
+  screenshot(testing::TempDir() + "chat_day_de.png");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "view/components/chat/AppChatHost.h"
 
-#include "control/Autoplay.h"
-
 #include "App.h"
 #include "model/SettingsModel.h"
+#include "view/GameViews.h"
 #include "view/components/header/Header.h"
 
 namespace vedra {
@@ -65,16 +64,17 @@ double AppChatHost::headerHeight() const {
   return Header::HEIGHT * stageScaleY();
 }
 
-void AppChatHost::showStartScreen(std::function<void()> started) {
-  if (SettingsModel* settings = app_.settingsModel()) settings->setSetting("app_init", 1);
-  if (started) app_.loop().post(std::move(started));
+std::shared_ptr<fw::DisplayObject> AppChatHost::showStartScreen(std::function<void()> started) {
+  if (GameViews* views = app_.views()) return views->makeStartScreen(std::move(started));
+  return nullptr;
 }
 
 void AppChatHost::showStoryOverlay(const NodePtr& node, std::function<void()> closed) {
-  app_.log(fw::str("Chat: the overlay of ", node ? node->type : std::string("?"), " node ",
-                   node ? node->id : -1, " is passed; the story goes on"));
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
-  if (closed) app_.loop().post(std::move(closed));
+  if (GameViews* views = app_.views(); views && node) {
+    views->showStoryOverlay(node, std::move(closed));
+  } else if (closed) {
+    app_.loop().post(std::move(closed));  // nothing to show it on: the story goes on
+  }
 }
 
 void AppChatHost::rateApp() {

@@ -1,7 +1,6 @@
 #pragma once
 // The chat's host made from App for as long as App does not implement ChatHost itself: every
-// member is App's own, except the start screen and the story overlays, which do not exist yet
-// and are passed at once (the start screen by storing `app_init`), so the story goes on.
+// member is App's own; the start screen and the story overlays are App's views.
 #include <functional>
 
 #include "view/ChatHost.h"
@@ -36,7 +35,7 @@ class AppChatHost : public ChatHost {
   BusyCountdown* busyCountdown() override;
   bool isSoundActive() const override;
   double headerHeight() const override;
-  void showStartScreen(std::function<void()> started) override;
+  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()> started) override;
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed) override;
   void rateApp() override;
   void shareApp() override;

@@ -44,6 +44,22 @@ bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// The name as the story quotes it: no blanks at either end, one blank between words.
+std::string tidyName(const std::string& typed) {
+  std::string out;
+  bool blank = false;
+  for (char c : typed) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 ChatBottom::ChatBottom(ChatHost& host) : MainView(host), chat_(host) {}
@@ -94,6 +110,7 @@ void ChatBottom::buildView() {
   input_->setPlaceholderFormat("Lato-Light", 30 * sy,
                                chat_.chatColor("chatbottom_input_prompt", 0x5F7398));
   input_->setPadding(0);
+  input_->setMaxLength(NAME_MAX_LENGTH);
   input_->setPosition(lineX, (height - 72 * sy) / 2);
   input_->setAlpha(0);
   input_->setVisible(false);
@@ -261,7 +278,7 @@ void ChatBottom::modeWriting(bool user) {
   clearCandidate();
   ChatTypePtr type = chat_.activeChatType();
   const std::string name = type ? (user ? type->username_right : type->username_left) : "";
-  decisionLabel_->setText(replaceFirst(chat_.transl("is_writing"), "%s", name));
+  setLine(decisionLabel_, replaceFirst(chat_.transl("is_writing"), "%s", name));
   fade(speechOff_, 1, 0.1);
   fade(speechOn_, 1, 0.1, DELAY_WIRITNG);
   fade(busyIcon_, 0);
@@ -293,7 +310,7 @@ void ChatBottom::modeInput() {
 }
 
 void ChatBottom::modeDecision() {
-  decisionLabel_->setText(node_ ? chat_.transl(node_->text("text_id")) : "");
+  setLine(decisionLabel_, node_ ? chat_.transl(node_->text("text_id")) : "");
   if (node_) sendAction_ = [this] { confirmDecision(); };
   fade(speechOff_, 1);
   fade(speechOn_, 0);
@@ -325,7 +342,7 @@ void ChatBottom::modeDecision() {
 }
 
 void ChatBottom::modeSocial() {
-  decisionLabel_->setText("");
+  setLine(decisionLabel_, "");
   fade(speechOff_, 1);
   fade(speechOn_, 0);
   fade(busyIcon_, 0);
@@ -345,7 +362,7 @@ void ChatBottom::modeBusy() {
   const std::string text = Values::toText(Values::member(p, "text"));
   busyLabel_->setAlpha(0);
   decisionLabel_->setAlpha(0);
-  busyLabel_->setText(text);
+  setLine(busyLabel_, text);
   stopCursor();
   refreshBusyText();
 
@@ -353,9 +370,9 @@ void ChatBottom::modeBusy() {
   if (image && imageIcon_->alpha() < 1) {
     const nlohmann::json& kind = Values::member(p, "text_busy");
     if (kind.is_null() || kind == "image_busy_1") {
-      decisionLabel_->setText(chat_.transl("nutzt_kamera"));
+      setLine(decisionLabel_, chat_.transl("nutzt_kamera"));
     } else if (kind == "image_busy_2") {
-      decisionLabel_->setText(chat_.transl("sendet_foto"));
+      setLine(decisionLabel_, chat_.transl("sendet_foto"));
     }
     fade(imageIcon_, 1, FADE, DELAY_PHOTO);
     fade(speechOff_, 0, FADE, DELAY_BUSY);
@@ -435,7 +452,7 @@ void ChatBottom::refreshBusyText() {
   busyRefresh_ = 0;
   const std::string text = Values::toText(Values::member(payload_, "text"));
   if (mode_ != "busy" || text.empty()) {
-    if (busyLabel_) busyLabel_->setText("");
+    if (busyLabel_) setLine(busyLabel_, "");
     return;
   }
   BusyCountdown* countdown = chat_.busyCountdown();
@@ -443,7 +460,7 @@ void ChatBottom::refreshBusyText() {
       busyPhrase(countdown ? countdown->getBusyCountdown() : -1,
                  [this](const std::string& key) { return chat_.transl(key); });
   const std::string shown = replaceAll(text, "%delay_countdown%", phrase);
-  busyLabel_->setText(shown);
+  setLine(busyLabel_, shown);
   if (shown != text) {
     busyRefresh_ = app.loop().setTimeout(BUSY_REFRESH_MS, lifetime.wrap([this] {
       busyRefresh_ = 0;
@@ -473,7 +490,7 @@ void ChatBottom::submitName() {
   input_->setText("");
   input_->setPlaceholder("");
   input_->clearFocus();
-  done(Config::capitaliseWords(typed));
+  done(Config::capitaliseWords(tidyName(typed)));
 }
 
 void ChatBottom::confirmDecision() {
@@ -487,11 +504,33 @@ void ChatBottom::confirmDecision() {
   app.juggler().removeTweens(btnInput_.get());
   fade(btnInput_, 0);
   fade(btnInputOff_, 1);
-  decisionLabel_->setText("");
+  setLine(decisionLabel_, "");
   done(chosen);
 }
 
 // --- Helpers ---------------------------------------------------------------------------------
+
+void ChatBottom::setLine(const std::shared_ptr<fw::TextField>& line, const std::string& text) {
+  if (!line) return;
+  const float sy = static_cast<float>(app.stageScaleY());
+  const float width = line->boxWidth();
+  line->setText(text);
+  // A text too long for the line gets smaller, then takes two lines: it never runs under the
+  // send or skip button.
+  line->setWordWrap(false);
+  float size = LINE_SIZE;
+  line->setFontSize(size * sy);
+  while (line->textWidth() > width && size > LINE_MIN_SIZE) line->setFontSize(--size * sy);
+  if (line->textWidth() > width) {
+    // Two lines inside the input frame.
+    line->setWordWrap(true);
+    const float frame = bgInput_ ? bgInput_->height() : barHeight();
+    while ((line->numLines() > 2 || line->textHeight() > frame) && size > WRAP_MIN_SIZE) {
+      line->setFontSize(--size * sy);
+    }
+  }
+  line->setY(std::round((barHeight() - line->textHeight()) / 2));
+}
 
 void ChatBottom::fade(const std::shared_ptr<fw::DisplayObject>& control, float alpha,
                       double seconds, double delay, std::function<void()> done) {

@@ -45,6 +45,10 @@ class ChatBottom : public MainView, public IChatBottom {
   static constexpr int64_t SKIP_REFRESH_MS = 5000;   // the skip price label
   static constexpr int64_t BUSY_REFRESH_MS = 60000;  // the busy text's countdown
   static constexpr double SKIP_MIN_SECONDS = 30;     // shorter waits cannot be skipped
+  static constexpr int NAME_MAX_LENGTH = 30;         // characters a name may have
+  static constexpr float LINE_SIZE = 30;             // the lines' font size, design units
+  static constexpr float LINE_MIN_SIZE = 24;         // smallest one-line size
+  static constexpr float WRAP_MIN_SIZE = 17;         // smallest size on two lines
 
   explicit ChatBottom(ChatHost& host);
   ~ChatBottom() override;
@@ -109,6 +113,8 @@ class ChatBottom : public MainView, public IChatBottom {
   // Fades a control to alpha over seconds after delay; done runs at its end.
   void fade(const std::shared_ptr<fw::DisplayObject>& control, float alpha, double seconds = FADE,
             double delay = 0, std::function<void()> done = {});
+  // Sets a line's text at the largest size that fits its box, centred in the bar.
+  void setLine(const std::shared_ptr<fw::TextField>& line, const std::string& text);
   void stopCursor();
   void blinkCursor();
 

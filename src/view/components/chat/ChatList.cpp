@@ -1,5 +1,6 @@
 #include "view/components/chat/ChatList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -84,13 +85,22 @@ void ChatList::addItem(const std::shared_ptr<ChatListEntry>& entry) {
   }
   float y = std::floor(spacer_->y());
   float top = y + entry->gap();
+  std::shared_ptr<ChatListEntry> replaced;  // the decision list the answer takes the place of
   if (anchor_) {
     y = anchor_->y();
     top = anchor_->type() == "messageuser" ? y + anchor_->height() + entry->gap() : y;
+    if (anchor_->type() == "decision") replaced = anchor_;
   }
   auto& content = *scroller_->content();
   content.addChild(entry);  // built here, on the display
   entry->setY(top);
+  if (replaced) {
+    // An answered offer takes no space: later pages stack the answer alone, as at the next
+    // start, and the list ends at the answer rather than under the old pages.
+    content.removeChild(replaced);
+    replaced->dispose();
+    spacer_->setY(bottomOf(*entry));
+  }
   if (spacer_->y() < bottomOf(*entry)) spacer_->setY(bottomOf(*entry));
   content.addChild(spacer_);  // back to the last place
 
@@ -147,7 +157,8 @@ void ChatList::refreshItemPositions(int count) {
     }
     if (i == count - 1) pageBottom = bottom;
   }
-  spacer_->setY(spacer_->y() + spacer_->spaceHeight());
+  // The spacer was stacked last: it stays at the last entry's bottom, so the next entry keeps
+  // its own gap.
   if (ready_) {
     scroller_->updateContentSize();
     scroller_->stopScrolling();
@@ -194,6 +205,27 @@ void ChatList::scrollToEnd(bool force, double speed) {
     return;
   }
   refreshList();
+}
+
+void ChatList::scrollPage(int direction, double speed) {
+  if (!ready_ || !scroller_) return;
+  const float from = scroller_->verticalScrollPosition();
+  scrollTo(from + direction * scroller_->viewHeight() * KEY_PAGE, speed);
+}
+
+void ChatList::scrollToStart(double speed) {
+  if (ready_ && scroller_) scrollTo(0, speed);
+}
+
+void ChatList::scrollTo(float position, double speed) {
+  const float to = std::clamp(position, 0.0f, scroller_->maxVerticalScrollPosition());
+  if (to == scroller_->verticalScrollPosition()) {
+    refreshList();  // already there: at the top an older page may still be waiting
+    return;
+  }
+  thumb_->setVisible(false);
+  scroller_->scrollToPosition(std::numeric_limits<float>::quiet_NaN(), to, speed);
+  if (speed <= 0) refreshList();  // a jump ends no movement that would show the entries
 }
 
 void ChatList::onScroll() {

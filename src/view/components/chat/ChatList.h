@@ -32,6 +32,7 @@ class ChatList : public MainView {
   static constexpr float SPACE = 20;         // free space below the last entry
   static constexpr float ANCHOR_SPACE = 7;   // below a decision list or an answer
   static constexpr float PAGE_OVERLAP = 40;  // of an older page left above the old top entry
+  static constexpr float KEY_PAGE = 0.85f;   // share of the screen a page key scrolls
 
   // width and height of the scroller in stage units.
   ChatList(ChatHost& host, float width, float height);
@@ -42,6 +43,10 @@ class ChatList : public MainView {
   void removeItem(const std::shared_ptr<ChatListEntry>& entry);
   // Scrolls to the bottom over speed seconds. Unforced, it leaves a running movement alone.
   void scrollToEnd(bool force = false, double speed = 0.4);
+  // One screen up (-1) or down (1), the way the keyboard's page keys scroll.
+  void scrollPage(int direction, double speed = 0.3);
+  // To the very top, where the next older page comes in.
+  void scrollToStart(double speed = 0.3);
   // Shows and hides entries by the visible band, the top button, and loads an older page at
   // the very top.
   void refreshList();
@@ -61,6 +66,8 @@ class ChatList : public MainView {
 
  private:
   void loadItemPage();
+  // Animates to a scroll position, kept inside the content.
+  void scrollTo(float position, double speed);
   void refreshItemPositions(int count);
   void onScroll();
   void onScrollComplete();

@@ -17,7 +17,7 @@ namespace vedra {
 class SkipButton : public MainView {
  public:
   static constexpr const char* SKIPBUTTON_CLICKED = "skipButtonClicked";
-  static constexpr uint32_t LABEL_COLOR = 0xF2F6FF;
+  static constexpr uint32_t LABEL_COLOR = 0x3A2500;  // dark on the gold coin, so the price reads
 
   explicit SkipButton(ChatHost& host);
 

@@ -1,5 +1,6 @@
 #include "view/components/chat/entries/ChatMessageUser.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/animation/Juggler.h"
@@ -62,8 +63,10 @@ void ChatMessageUser::firstShow() {
     fadeIn(cross_, playsSound() ? NOT_DELIVERED_DELAY : -1);
     return;
   }
-  fadeIn(sent_, playsSound() ? SENT_DELAY : -1);
-  fadeIn(read_, readDelay_ > 0 ? readDelay_ : -1);
+  const double sent = playsSound() ? SENT_DELAY : -1;
+  // Read before sent would be a message read before it arrived.
+  fadeIn(sent_, sent);
+  fadeIn(read_, std::max(readDelay_ > 0 ? readDelay_ : -1, sent));
 }
 
 void ChatMessageUser::fadeIn(const std::shared_ptr<fw::Image>& mark, double delay) {

@@ -15,7 +15,8 @@ class ChatMessageUser : public ChatMessage {
   static constexpr double NOT_DELIVERED_DELAY = 1.4;
   static constexpr double MARK_FADE = 0.2;
 
-  // readDelay: seconds after the first show until the read tick shows (0: at once).
+  // readDelay: seconds after the first show until the read tick shows (0: at once), never
+  // before the sent tick.
   ChatMessageUser(ChatHost& host, NodePtr node, bool sound, bool arrow, double readDelay);
 
   double readDelay() const { return readDelay_; }

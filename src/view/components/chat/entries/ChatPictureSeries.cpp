@@ -1,34 +1,27 @@
 #include "view/components/chat/entries/ChatPictureSeries.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "framework/display/Image.h"
 #include "framework/display/TextField.h"
 #include "model/NodesModel.h"
+#include "model/SettingsModel.h"
+#include "view/components/PictureSeries.h"
 #include "view/components/chat/ChatDates.h"
 
 namespace vedra {
 namespace {
 constexpr uint32_t TIME_COLOR = 0xD8DEE9;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 }  // namespace
 
 ChatPictureSeries::ChatPictureSeries(ChatHost& host, NodePtr node)
     : ChatListEntry(host, "pictureseries"), node_(std::move(node)) {}
 
 std::string ChatPictureSeries::thumbnailName() const {
-  const std::string prefix = node_->text("prefix");
+  // The first page of the series the player reads: the same pictures the overlay shows.
+  SettingsModel* settings = chat.settingsModel();
+  const std::string language = settings ? settings->getSettingText("language") : "";
   std::vector<std::string> names =
-      prefix.empty() ? std::vector<std::string>{} : chat.assets().getTextureNames(prefix);
-  if (names.empty()) return "wald";
-  return *std::min_element(names.begin(), names.end(),
-                           [](const auto& a, const auto& b) { return lower(a) < lower(b); });
+      PictureSeries::pictureNames(chat.assets(), node_->text("prefix"), language);
+  return names.empty() ? "wald" : names.front();
 }
 
 void ChatPictureSeries::buildEntry() {

@@ -1,0 +1,47 @@
+#include "model/PlayerOptionsModel.h"
+
+#include "framework/core/Log.h"
+#include "model/Values.h"
+#include "utils/connection/local/DBConnection.h"
+
+namespace vedra {
+
+PlayerOptionsModel::PlayerOptionsModel(ModelHost& host) : MainModel(host) {
+  app.db().exec(
+      "CREATE TABLE IF NOT EXISTS player_options (name TEXT PRIMARY KEY NOT NULL, "
+      "value INTEGER NOT NULL)");
+  app.db().query("SELECT name, value FROM player_options",
+                 lifetime.wrap([this](std::optional<DBRows> rows) {
+                   if (rows) {
+                     for (const DBRow& row : *rows) {
+                       values_[Values::toText(Values::member(row, "name"))] =
+                           Values::toInteger(Values::member(row, "value"));
+                     }
+                   } else {
+                     app.log("PlayerOptionsModel: the options cannot be read; defaults apply",
+                             fw::LogLevel::Warning);
+                   }
+                   loaded_ = true;
+                   dispatchEventWith(INIT);
+                 }));
+}
+
+int64_t PlayerOptionsModel::defaultOf(const std::string& name) {
+  if (name == TEXT_SIZE) return 100;
+  if (name == QUIET_HOURS) return 1;
+  return 0;
+}
+
+int64_t PlayerOptionsModel::get(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? defaultOf(name) : it->second;
+}
+
+void PlayerOptionsModel::set(const std::string& name, int64_t value) {
+  values_[name] = value;
+  app.db().exec("INSERT OR REPLACE INTO player_options (name, value) VALUES (?, ?)",
+                DBParams::array({name, value}));
+  dispatchEventWith(UPDATE);
+}
+
+}  // namespace vedra

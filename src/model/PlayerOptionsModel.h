@@ -1,0 +1,35 @@
+#pragma once
+// The player's comfort options (text size, reduced motion, quiet hours) in a small table of the
+// game's own, `player_options`, made when missing. It lives apart from the settings row so the
+// row's `version`, which content updates compare, is never written for them. Loaded through the
+// database queue when made; every change is stored at once and announced as UPDATE. UI thread
+// only.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "model/MainModel.h"
+
+namespace vedra {
+
+class PlayerOptionsModel : public MainModel {
+ public:
+  static constexpr const char* TEXT_SIZE = "text_size";            // per cent: 100, 125 or 150
+  static constexpr const char* REDUCED_MOTION = "reduced_motion";  // 1: still background, fades
+  static constexpr const char* QUIET_HOURS = "quiet_hours";        // 1: no reminders at night
+
+  explicit PlayerOptionsModel(ModelHost& host);
+
+  // The stored value, or the option's default while none is stored (or not loaded yet).
+  int64_t get(const std::string& name) const;
+  void set(const std::string& name, int64_t value);
+  bool quietHours() const { return get(QUIET_HOURS) != 0; }
+  bool loaded() const { return loaded_; }
+  static int64_t defaultOf(const std::string& name);
+
+ private:
+  std::map<std::string, int64_t> values_;
+  bool loaded_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,159 @@
+#include "view/components/GameOverScreen.h"
+
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/controls/Button.h"
+#include "framework/display/Image.h"
+#include "framework/display/Stage.h"
+#include "framework/display/TextField.h"
+#include "view/components/ScreenPictures.h"
+
+namespace vedra {
+
+GameOverScreen::GameOverScreen(ViewHost& host, Hooks hooks)
+    : MainView(host), hooks_(std::move(hooks)) {
+  setName("GameOverScreen");
+  setVisible(false);
+}
+
+void GameOverScreen::buildView() {
+  screens::whenTexture(app.assets(), "over", "assets/graphics/content/bgs/over.jpg",
+                       lifetime.wrap([this] {
+                         buildScreen();
+                         if (wanted_) open();
+                       }));
+}
+
+void GameOverScreen::dropView() {
+  lifetime.reset();
+  background_.reset();
+  ratePanel_.reset();
+  suggestion_.reset();
+  promo_.reset();
+  close_.reset();
+  built_ = open_ = false;
+  MainView::dropView();
+}
+
+void GameOverScreen::buildScreen() {
+  if (built_ || !stage()) return;
+  built_ = true;
+  const fw::Stage& st = *stage();
+  const float width = st.stageWidth();
+  const float height = st.stageHeight();
+  const float sy = static_cast<float>(app.stageScaleY());
+
+  background_ = addChild(screens::fitToHeight(app.assets().getTexture("over"), st));
+
+  float below = height * 0.35f;
+  if (hooks_.makeRatePanel) ratePanel_ = hooks_.makeRatePanel();
+  if (ratePanel_) {
+    addChild(ratePanel_);
+    ratePanel_->setPosition((width - ratePanel_->width()) / 2,
+                            height * 0.35f - ratePanel_->height() / 2);
+    ratePanel_->setAlpha(0);
+    below = ratePanel_->y() + ratePanel_->height();
+  }
+
+  suggestion_ = std::make_shared<fw::TextField>(width, 0, app.transl("our suggestion"),
+                                                "Lato-Light", 30 * sy, 0xFFFFFF);
+  suggestion_->setAlign(fw::TextAlign::Center);
+  suggestion_->setPosition(0, below + 30 * sy);
+  suggestion_->setAlpha(0);
+  suggestion_->setTouchable(false);
+  addChild(suggestion_);
+
+  // The tile: the other game's title, its icon and a line about it.
+  promo_ = std::make_shared<fw::Sprite>();
+  const float tileWidth = width - 120 * sy;
+  auto title = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_title"),
+                                               "Lato-Regular", 28 * sy, 0xFFFFFF);
+  title->setAlign(fw::TextAlign::Center);
+  promo_->addChild(title);
+  auto icon = std::make_shared<fw::Image>(app.assets().getTexture("icon_promo"));
+  icon->setSize(100 * sy, 100 * sy);
+  icon->setPosition((tileWidth - icon->width()) / 2, title->textHeight() + 14 * sy);
+  promo_->addChild(icon);
+  auto desc = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_desc"), "Lato-Light",
+                                              24 * sy, 0xE6E9F0);
+  desc->setWordWrap(true);
+  desc->setAlign(fw::TextAlign::Center);
+  desc->setY(icon->y() + icon->height() + 12 * sy);
+  promo_->addChild(desc);
+  auto tap = std::make_shared<fw::Button>();
+  tap->setSize(tileWidth, desc->y() + desc->textHeight());
+  tap->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) {
+    if (hooks_.gotoVedra) hooks_.gotoVedra();
+  });
+  promo_->addChild(tap);
+  promo_->setPosition(60 * sy, suggestion_->y() + suggestion_->textHeight() + 24 * sy);
+  promo_->setAlpha(0);
+  addChild(promo_);
+
+  close_ = std::make_shared<fw::Button>(app.assets().getTexture("btn_close"));
+  close_->setSize(80 * sy, 80 * sy);
+  close_->setPosition(width - close_->width() - 20 * sy, 24 * sy);
+  close_->setAlpha(0);
+  close_->setTouchable(false);
+  close_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });
+  addChild(close_);
+}
+
+void GameOverScreen::show() {
+  if (!built_) {
+    wanted_ = true;  // opens once its picture is there
+    return;
+  }
+  open();
+}
+
+void GameOverScreen::open() {
+  wanted_ = false;
+  if (open_) return;  // a second game over leaves the open screen as it is
+  open_ = true;
+  app.juggler().removeTweens(this);
+  setAlpha(0);
+  setVisible(true);
+  fadeTo(this, 1, FADE_IN);
+  for (fw::DisplayObject* part : {static_cast<fw::DisplayObject*>(suggestion_.get()),
+                                  static_cast<fw::DisplayObject*>(promo_.get()),
+                                  static_cast<fw::DisplayObject*>(close_.get())}) {
+    part->setAlpha(0);
+    fadeTo(part, 1, PANEL_FADE, PANEL_AT);
+  }
+  close_->setTouchable(false);
+  app.juggler().delayCall(lifetime.wrap([this] {
+    if (close_) close_->setTouchable(true);
+    if (!ratePanel_) return;
+    if (hooks_.showRatePanel) {
+      hooks_.showRatePanel(*ratePanel_);
+    } else {
+      fadeTo(ratePanel_.get(), 1, PANEL_FADE);
+    }
+  }),
+                          PANEL_AT, this);
+}
+
+void GameOverScreen::close() {
+  if (!open_) return;
+  open_ = false;
+  close_->setTouchable(false);
+  app.juggler().removeTweens(this);
+  app.juggler().add(fw::Tween(this, FADE_OUT)
+                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
+                        .onComplete(lifetime.wrap([this] {
+                          setVisible(false);
+                          if (hooks_.closed) hooks_.closed();
+                        }))
+                        .setGuard(lifetime));
+}
+
+void GameOverScreen::fadeTo(fw::DisplayObject* part, float alpha, double seconds, double delay) {
+  app.juggler().add(
+      fw::Tween(this, seconds)
+          .setDelay(delay)
+          .animate(part, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, alpha)
+          .setGuard(lifetime));
+}
+
+}  // namespace vedra

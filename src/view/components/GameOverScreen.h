@@ -1,0 +1,70 @@
+#pragma once
+// The screen of a lost game: shattered glass, the panel asking to rate and share the app, and a
+// tile for the maker's other game. Its close button lets the story go on with the node after
+// the game over (the story writes a way on for every game over). Built on the first game over
+// of a run and reused for later ones. UI thread only.
+#include <functional>
+#include <memory>
+
+#include "view/MainView.h"
+
+namespace fw {
+class Button;
+class Image;
+class Sprite;
+class TextField;
+}  // namespace fw
+
+namespace vedra {
+
+class GameOverScreen : public MainView {
+ public:
+  static constexpr double FADE_IN = 0.5;     // s
+  static constexpr double PANEL_AT = 4.3;    // s after show: 1.3 s, then a 3 s wait
+  static constexpr double PANEL_FADE = 0.8;  // s
+  static constexpr double FADE_OUT = 0.3;    // s
+
+  struct Hooks {
+    std::function<void()> gotoVedra;  // the promotion tile's store page
+    std::function<void()> closed;     // the player closed the screen: the story goes on
+    // The rate-and-share panel; null leaves it out.
+    std::function<std::shared_ptr<MainView>()> makeRatePanel;
+    std::function<void(MainView&)> showRatePanel;
+  };
+
+  GameOverScreen(ViewHost& host, Hooks hooks);
+
+  // Builds the screen on first use (loading its picture when needed) and opens it, unless it is
+  // open already.
+  void show();
+  // The close button: fades out, hides, and the story goes on.
+  void close();
+
+  bool isOpen() const { return open_; }
+  const std::shared_ptr<fw::Image>& background() const { return background_; }
+  const std::shared_ptr<MainView>& ratePanel() const { return ratePanel_; }
+  const std::shared_ptr<fw::TextField>& suggestion() const { return suggestion_; }
+  const std::shared_ptr<fw::Sprite>& promoTile() const { return promo_; }
+  const std::shared_ptr<fw::Button>& closeButton() const { return close_; }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  void buildScreen();
+  void open();
+  void fadeTo(fw::DisplayObject* part, float alpha, double seconds, double delay = 0);
+
+  Hooks hooks_;
+  std::shared_ptr<fw::Image> background_;
+  std::shared_ptr<MainView> ratePanel_;
+  std::shared_ptr<fw::TextField> suggestion_;
+  std::shared_ptr<fw::Sprite> promo_;
+  std::shared_ptr<fw::Button> close_;
+  bool built_ = false;
+  bool wanted_ = false;  // show() came before the picture was there
+  bool open_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,53 @@
+#pragma once
+// The game over of the last night: a clock sweeping backwards and the message in the player's
+// language with its restart button. The button starts the chapter again and the screen fades
+// away; a later game over in the chapter shows it again. UI thread only.
+#include <functional>
+#include <memory>
+
+#include "view/MainView.h"
+
+namespace fw {
+class Button;
+class Image;
+}  // namespace fw
+
+namespace vedra {
+
+class GameOverScreen29 : public MainView {
+ public:
+  static constexpr int CHAPTER = 29;
+  static constexpr double FADE_IN = 0.5;        // s
+  static constexpr double OVERLAY_DELAY = 1.5;  // s
+  static constexpr double OVERLAY_FADE = 0.8;   // s
+  static constexpr double FADE_OUT = 0.3;       // s
+
+  // rewind: starts the chapter again.
+  GameOverScreen29(ViewHost& host, bool german, std::function<void()> rewind);
+
+  void show();
+  // The tap target: the chapter starts again and the screen fades out.
+  void restart();
+
+  bool isOpen() const { return open_; }
+  const std::shared_ptr<fw::Image>& overlay() const { return overlay_; }
+  const std::shared_ptr<fw::Button>& tapTarget() const { return tapTarget_; }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  void buildScreen();
+  void open();
+
+  bool german_;
+  std::function<void()> rewind_;
+  std::shared_ptr<fw::Image> overlay_;
+  std::shared_ptr<fw::Button> tapTarget_;
+  bool built_ = false;
+  bool wanted_ = false;
+  bool open_ = false;
+};
+
+}  // namespace vedra

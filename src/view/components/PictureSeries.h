@@ -1,0 +1,66 @@
+#pragma once
+// A row of pictures the player swipes through page by page, over a darkroom. The story waits
+// while it is open; the forward button on the last page closes it and announces
+// EVENT_SERIESCLOSED. Its background is loaded when it opens and let go when it leaves. UI
+// thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Node.h"
+#include "view/MainView.h"
+
+namespace fw {
+class Button;
+class PageIndicator;
+class PageScroller;
+}  // namespace fw
+
+namespace vedra {
+
+class PictureSeries : public MainView {
+ public:
+  static constexpr const char* EVENT_SERIESCLOSED = "seriesWasClosed";
+  static constexpr double FADE = 2.0;         // s, in and out
+  static constexpr double PAGE_SCROLL = 0.3;  // s
+  static constexpr double BUTTON_FADE = 0.2;  // s
+
+  // The pictures of a series in the player's language: every texture named prefix_language...,
+  // in case-insensitive order of their names.
+  static std::vector<std::string> pictureNames(const AssetManager& assets,
+                                               const std::string& prefix,
+                                               const std::string& language);
+
+  PictureSeries(ViewHost& host, NodePtr node, std::string language);
+  ~PictureSeries() override;
+
+  // Makes the page at index the selected one (the scroller and the indicator follow).
+  void selectPage(int index);
+
+  NodePtr node;
+
+  int selectedIndex() const { return selected_; }
+  const std::vector<std::string>& pictures() const { return pictures_; }
+  const std::shared_ptr<fw::PageScroller>& scroller() const { return scroller_; }
+  const std::shared_ptr<fw::PageIndicator>& indicator() const { return indicator_; }
+  const std::shared_ptr<fw::Button>& forwardButton() const { return forward_; }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  void buildSeries();
+  void showForward(bool shown);
+  void close();
+
+  std::string language_;
+  std::vector<std::string> pictures_;
+  std::shared_ptr<fw::PageScroller> scroller_;
+  std::shared_ptr<fw::PageIndicator> indicator_;
+  std::shared_ptr<fw::Button> forward_;
+  int selected_ = -1;
+  bool closing_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,70 @@
+#include "view/components/chat/entries/FadeText.h"
+
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/display/Image.h"
+#include "framework/display/Stage.h"
+#include "framework/display/TextField.h"
+#include "utils/AssetManager.h"
+
+namespace vedra {
+
+FadeText::FadeText(ViewHost& host, NodePtr textNode, Hooks hooks)
+    : MainView(host), node(std::move(textNode)), hooks_(std::move(hooks)) {
+  setName("FadeText");
+}
+
+void FadeText::buildView() {
+  const float W = stage()->stageWidth();
+  const float H = stage()->stageHeight();
+  const float sy = static_cast<float>(app.stageScaleY());
+
+  backdrop_ = addChild(std::make_shared<fw::Image>(app.assets().getTexture("trans")));
+  backdrop_->setSize(W, H);
+  backdrop_->setAlpha(0);
+  const std::string id = node ? node->text("text_id") : "";
+  text_ = std::make_shared<fw::TextField>(W, 0, id.empty() ? "" : app.transl(id), "Lato-Light",
+                                          46 * sy, 0xFFFFFF);
+  text_->setAlign(fw::TextAlign::Center);
+  text_->setLetterSpacing(-2 * sy);
+  text_->setY(H * 0.4f);
+  text_->setAlpha(0);
+  text_->setTouchable(false);
+  addChild(text_);
+  if (ran_) {
+    // Shown again after the layers moved: the backdrop alone, the story has gone on.
+    backdrop_->setAlpha(1);
+    return;
+  }
+  ran_ = true;
+
+  auto& juggler = app.juggler();
+  juggler.add(
+      fw::Tween(this, BACKDROP_IN)
+          .animate(backdrop_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
+          .setGuard(lifetime));
+  juggler.add(fw::Tween(this, TEXT_IN)
+                  .setDelay(TEXT_DELAY)
+                  .animate(text_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
+                  .onComplete(lifetime.wrap([this] {
+                    if (hooks_.hideChat) hooks_.hideChat();
+                    app.juggler().add(fw::Tween(this, TEXT_OUT)
+                                          .setDelay(TEXT_SHOWN)
+                                          .animate(text_.get(), &fw::DisplayObject::alpha,
+                                                   &fw::DisplayObject::setAlpha, 0)
+                                          .onComplete(lifetime.wrap([this] {
+                                            if (hooks_.faded) hooks_.faded();
+                                          }))
+                                          .setGuard(lifetime));
+                  }))
+                  .setGuard(lifetime));
+}
+
+void FadeText::dropView() {
+  lifetime.reset();
+  backdrop_.reset();
+  text_.reset();
+  MainView::dropView();
+}
+
+}  // namespace vedra

@@ -1,0 +1,49 @@
+#pragma once
+// The full-screen line of a `fadetext` node: the screen goes dark, the line fades in, the chat
+// and the header behind it vanish, the line fades out and the story goes on. The dark backdrop
+// stays until the layers are made anew. UI thread only.
+#include <functional>
+#include <memory>
+
+#include "model/Node.h"
+#include "view/MainView.h"
+
+namespace fw {
+class Image;
+class TextField;
+}  // namespace fw
+
+namespace vedra {
+
+class FadeText : public MainView {
+ public:
+  static constexpr double BACKDROP_IN = 1.0;  // s
+  static constexpr double TEXT_DELAY = 1.5;   // s after it is displayed
+  static constexpr double TEXT_IN = 2.0;      // s
+  static constexpr double TEXT_SHOWN = 3.5;   // s before it fades out
+  static constexpr double TEXT_OUT = 1.5;     // s
+
+  struct Hooks {
+    std::function<void()> hideChat;  // the header and the chat become transparent
+    std::function<void()> faded;     // the line has gone: the story goes on
+  };
+
+  FadeText(ViewHost& host, NodePtr node, Hooks hooks);
+
+  NodePtr node;
+
+  const std::shared_ptr<fw::Image>& backdrop() const { return backdrop_; }
+  const std::shared_ptr<fw::TextField>& text() const { return text_; }
+
+ protected:
+  void buildView() override;
+  void dropView() override;
+
+ private:
+  Hooks hooks_;
+  std::shared_ptr<fw::Image> backdrop_;
+  std::shared_ptr<fw::TextField> text_;
+  bool ran_ = false;
+};
+
+}  // namespace vedra

@@ -1,0 +1,118 @@
+// The chat list on its own, with real entries: where an answered offer leaves its entries when
+// older pages come in, and the order of an answer's ticks.
+#include "view/components/chat/ChatList.h"
+
+#include <gtest/gtest.h>
+
+#include "ChatFixture.h"
+#include "framework/controls/ScrollContainer.h"
+#include "framework/display/Image.h"
+#include "view/components/chat/entries/ChatMessageUser.h"
+#include "view/components/chat/entries/DayEntry.h"
+#include "view/components/chat/entries/DecisionList.h"
+#include "view/components/chat/entries/EmptySpace.h"
+
+namespace vedra::chattest {
+namespace {
+
+NodePtr node(int64_t id, const char* type, const std::string& text) {
+  auto made = std::make_shared<Node>();
+  made->id = id;
+  made->type = type;
+  made->date_start = 1'700'000'000'000;
+  made->nodePayload = {{"text_id", text}};
+  return made;
+}
+
+class ChatListTest : public ChatFixture {
+ protected:
+  template <typename T>
+  std::shared_ptr<T> entry(std::shared_ptr<T> made, float gap) {
+    made->setGap(gap);
+    return made;
+  }
+  std::shared_ptr<ChatList> list;
+};
+
+TEST_F(ChatListTest, AnAnsweredOfferTakesNoSpaceAndTheSpacerStaysAsOlderPagesComeIn) {
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  for (int i = 0; i < 25; ++i) list->addItem(entry(std::make_shared<DayEntry>(*host, "day"), 30));
+  stage().addChild(list);  // the newest 20 come in, 5 wait
+  ASSERT_EQ(list->backlogSize(), 5u);
+  auto stacked = [&] {
+    // Every entry lies its gap below the one before, and the spacer at the last one's bottom.
+    auto all = list->entries();
+    for (size_t i = 1; i < all.size(); ++i) {
+      const float above = all[i - 1]->y() + all[i - 1]->height();
+      if (std::abs(all[i]->y() - (above + all[i]->gap())) > 0.5f)
+        return ::testing::AssertionFailure()
+               << "entry " << i << " at " << all[i]->y() << ", expected " << above + all[i]->gap();
+    }
+    const float bottom = all.back()->y() + all.back()->height();
+    if (std::abs(list->emptySpace()->y() - bottom) > 0.5f) {
+      return ::testing::AssertionFailure()
+             << "spacer at " << list->emptySpace()->y() << ", last entry ends at " << bottom;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(stacked());
+
+  // A live offer, answered: the answer takes its place.
+  auto offer = entry(std::make_shared<DecisionList>(*host, nullptr, false), 30);
+  offer->addDecision(node(1, Node::DECISION, "Of course I'll help you."));
+  offer->addDecision(node(2, Node::DECISION, "Who are you?"));
+  list->addItem(offer);
+  play(500);
+  ASSERT_GT(offer->height(), 100);
+  auto answer =
+      entry(std::make_shared<ChatMessageUser>(*host, offer->decisions()[0], false, true, 0), 30);
+  list->addItem(answer);
+  EXPECT_EQ(answer->y(), offer->y());
+  EXPECT_EQ(offer->parent(), nullptr);
+  list->addItem(entry(std::make_shared<DayEntry>(*host, "later"), 30));
+  EXPECT_TRUE(stacked());
+
+  // The player scrolls to the very top: the older five come in above.
+  list->scrollContent()->setVerticalScrollPosition(0);
+  list->refreshList();
+  EXPECT_EQ(list->backlogSize(), 0u);
+  EXPECT_EQ(list->entries().size(), 27u);  // the offer is gone
+  EXPECT_TRUE(stacked());
+}
+
+TEST_F(ChatListTest, AnAnswersReadTickNeverShowsBeforeItsSentTick) {
+  struct Case {
+    bool sound;
+    double readDelay;
+    double sentAt, readAt;  // seconds after the first show; 0: at once
+  } cases[] = {
+      {true, 0, 0.6, 0.6},    // live, without a read delay
+      {true, 3, 0.6, 3},      // live answer to a decision
+      {true, 0.2, 0.6, 0.6},  // a read delay shorter than the sending
+      {false, 0, 0, 0},       // history
+  };
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  stage().addChild(list);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sound " << c.sound << ", read delay " << c.readDelay);
+    auto answer = entry(std::make_shared<ChatMessageUser>(*host, node(3, Node::TEXTUSER, "Yes."),
+                                                          c.sound, true, c.readDelay),
+                        30);
+    list->addItem(answer);
+    ASSERT_EQ(answer->status(), ChatListEntry::STATUS_SHOWN);
+    for (int ms = 0; ms <= 4000; ms += 50) {
+      const float sentAlpha = answer->sentTick()->alpha();
+      const float readAlpha = answer->readTick()->alpha();
+      ASSERT_LE(readAlpha, sentAlpha) << "at " << ms << " ms";
+      if (ms == 0) {
+        EXPECT_EQ(sentAlpha == 1, c.sentAt == 0);
+        EXPECT_EQ(readAlpha == 1, c.readAt == 0);
+      }
+      world->advance(50);
+    }
+    EXPECT_EQ(answer->readTick()->alpha(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace vedra::chattest
