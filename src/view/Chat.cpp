@@ -425,7 +425,6 @@ void Chat::onNameEntered(const std::string& name) {
   VariablePtr variable =
       variables ? variables->getVariableById(first->field("variable_id")) : nullptr;
   if (bottom_) bottom_->setMode("writing_standby", {{"node_id", first->id}});
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->answerShown(name);
   if (!variable) {
     app.log(fw::str("Chat: input node ", first->id, " names the variable ",
                     first->field("variable_id").dump(),
@@ -670,9 +669,9 @@ void Chat::dispose() {
 
 bool Chat::firstShowing(const NodePtr& node) {
   if (node->is(Node::DECISION)) return true;  // a set is shown as one list, answered once
-  // Each pass of the story over a node has its own step number: a loop shows it again, a
-  // repeated delivery does not.
-  if (shown_.insert({node->id, node->sort}).second) return true;
+  // Each pass of the story over a node has its own step number (a loop) or time stamp (a
+  // rewound chapter): those show it again, a repeated delivery does not.
+  if (shown_.insert({node->id, node->sort, node->date_start}).second) return true;
   app.log(fw::str("Chat: node ", node->id, " of step ", node->sort, " is shown already"),
           fw::LogLevel::Warning);
   return false;

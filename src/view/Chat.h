@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "control/IChatView.h"
 #include "framework/display/KeyEvent.h"
@@ -134,9 +135,10 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<AlternativeBg> alternativebg_;
   std::shared_ptr<DefaultBg> defaultbg_next_;
   std::shared_ptr<AlternativeBg> alternativebg_next_;
-  uint64_t bgFade_ = 0;                          // the cross-fade's tween on the app's juggler
-  std::set<std::pair<int64_t, int64_t>> shown_;  // node id and step of every entry placed
-  bool rebuilding_ = false;                      // the history is being placed again
+  uint64_t bgFade_ = 0;  // the cross-fade's tween on the app's juggler
+  // Node id, step and time stamp of every entry placed.
+  std::set<std::tuple<int64_t, int64_t, int64_t>> shown_;
+  bool rebuilding_ = false;  // the history is being placed again
 };
 
 }  // namespace vedra
