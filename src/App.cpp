@@ -30,6 +30,7 @@
 #include "utils/AssetManager.h"
 #include "utils/BgMusic.h"
 #include "utils/ChatSounds.h"
+#include "utils/UpdateUtil.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
 #include "utils/countdown/BusyCountdown.h"
@@ -95,6 +96,7 @@ App::~App() {
   if (chatController_) chatController_->disposeChat();
   removeChildren();
   views_.reset();
+  updateUtil_.reset();
   chatController_.reset();
   chatSounds_.reset();
   bgMusic_.reset();
@@ -350,6 +352,14 @@ void App::startApp() {
   views_->buildPopup();
   gotoView("chat");
   if (alpha() < 1) fadeIn();
+  UpdateUtil::Options updates;
+  updates.apiBase = config_.url();
+  updates.channel = config_.DB_ENV;
+  updates.storageDir = options_.storageDir;
+  updates.publicKey = config_.UPDATE_PUBLIC_KEY;
+  updates.reload = lifetime_.wrap([this] { reload(); });
+  updates.storyResumed = gameLifetime_.wrap([this] { hideEndScreen(); });
+  updateUtil_ = std::make_unique<UpdateUtil>(*this, network_->http(), &assets(), updates);
   state_ = State::Running;
   gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
     if (settingsModel_) settingsModel_->deviceSaveStart();
@@ -384,6 +394,8 @@ void App::reload() {
   removeChild(middleLayer_);
   removeChild(topLayer_);
   if (chatController_) chatController_->disposeChat();
+  // The old game's pipeline stops here, timer and requests with it, so only one ever checks.
+  updateUtil_.reset();
   // Every late callback of the old game (database answers, timers, tweens) is cut off here.
   gameLifetime_.reset();
   startupListeners_.clear();
@@ -706,6 +718,15 @@ void App::showGameOverScreen(const NodePtr& node) {
 
 void App::showEndScreen(bool fade) {
   if (views_) views_->showEndScreen(fade);
+}
+
+void App::hideEndScreen() {
+  // A content update carried the story on past its end.
+  if (views_) views_->hideEndScreen();
+}
+
+void App::fetchUpdateFile() {
+  if (updateUtil_) updateUtil_->fetchUpdateFile();
 }
 
 void App::showFadeText(const NodePtr& node, std::function<void()> faded) {

@@ -56,6 +56,7 @@ class NotificationsModel;
 class Preloader;
 class RewardsModel;
 class SettingsModel;
+class UpdateUtil;
 class VariablesModel;
 class GameViews;
 class Header;
@@ -95,6 +96,9 @@ class App : public fw::Sprite,
   // The reload after the current event has been handled (a button of the old game pressed it).
   void reloadSoon();
   void checkForNextNode();
+  // Starts a content update check (the chat calls it once its list is ready).
+  void fetchUpdateFile();
+  UpdateUtil* updateUtil() const { return updateUtil_.get(); }
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);
   void setLocalTime();
@@ -196,6 +200,8 @@ class App : public fw::Sprite,
   void showCurrencyShop() override;
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
+  // The story goes on after its end (a content update continued it).
+  void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
   void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
                              double width, double height) override;
@@ -256,6 +262,7 @@ class App : public fw::Sprite,
   std::shared_ptr<PlayerOptionsModel> playerOptions_;
   std::shared_ptr<ChatController> chatController_;
   std::unique_ptr<fw::LocalNotificationService> notificationService_;
+  std::unique_ptr<UpdateUtil> updateUtil_;  // one per game: a reload makes a new one
   std::shared_ptr<fw::UrlOpener> urlOpener_;
   std::unique_ptr<ChatSounds> chatSounds_;
   ChatTypePtr activeChatType_;

@@ -54,6 +54,7 @@ const std::map<std::string, Field>& fields() {
     VEDRA_TEXT(OTHER_GAME_PAGE_DE)
     VEDRA_TEXT(OTHER_GAME_PAGE_EN)
     VEDRA_TEXT(CA_FILE)
+    VEDRA_TEXT(UPDATE_PUBLIC_KEY)
 #undef VEDRA_TEXT
     t["DEBUG"] = {[](Config& c, const std::string& v) { c.DEBUG = toInt(v); }};
     t["WAITING_MULTIPLIER"] = {
@@ -116,6 +117,7 @@ void Config::reset() {
   c.OTHER_GAME_PAGE_DE = "https://www.other-game.example/de/";
   c.OTHER_GAME_PAGE_EN = "https://www.other-game.example/en/";
   c.CA_FILE.clear();
+  c.UPDATE_PUBLIC_KEY.clear();
   c.ALLOW_HTTP = false;
 }
 

@@ -68,6 +68,8 @@ class Config {
   // http is allowed (loopback development only).
   std::string CA_FILE;
   bool ALLOW_HTTP = false;
+  // Base64 of the Ed25519 key that signs content updates; empty: updates are not signed.
+  std::string UPDATE_PUBLIC_KEY;
 
   // Platform description; the desktop build fills these from SDL, tests set them.
   std::string osString = "Linux";

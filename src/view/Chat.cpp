@@ -168,6 +168,10 @@ void Chat::chatIsReady() {
   auto ready = [this] {
     stopBackgroundAnimations();
     if (chatList_) chatList_->refreshList();
+    if (!updateCheckStarted_) {
+      updateCheckStarted_ = true;
+      later(UPDATE_CHECK_DELAY, [this] { chat_.fetchUpdateFile(); });
+    }
   };
   if (chatList_ && !chatList_->visible()) {
     chatList_->setAlpha(0);
@@ -465,6 +469,7 @@ bool Chat::handleKey(fw::KeyEvent& key) {
       if (!decisions_ || !decisions_->parent() || decisions_->isFinished()) return false;
       const int step = key.key == fw::Key::Left ? -1 : 1;
       const int count = static_cast<int>(decisions_->decisions().size());
+      if (count == 0) return false;
       const int next = std::clamp(std::max(decisions_->currentIndex(), 0) + step, 0, count - 1);
       decisions_->setSelected(next);
       return true;

@@ -38,6 +38,7 @@ class Chat : public MainView, public IChatView {
   static constexpr double DELAY_SOCIAL = 1;
   static constexpr double DELAY_SERIES = 1.5;  // the series thumbnail joins behind its overlay
   static constexpr double LIST_FADE_IN = 0.5;
+  static constexpr double UPDATE_CHECK_DELAY = 1;  // after the list is first ready
   static constexpr double SCROLL_SPEED = 0.4;
   static constexpr double TRANSITION_BG_OUT = 1.5;  // s, the background cross-fade
   static constexpr double TRANSITION_BG_IN = 1.5;
@@ -131,6 +132,7 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<fw::DisplayObject> startScreen_;  // until the conversation is rebuilt
   std::string latest_;                              // the kind of the last thing placed
   std::string latestDay_;                           // the label of the last day separator
+  bool updateCheckStarted_ = false;                 // the list was ready once
   std::shared_ptr<DefaultBg> defaultbg_;
   std::shared_ptr<AlternativeBg> alternativebg_;
   std::shared_ptr<DefaultBg> defaultbg_next_;

@@ -63,6 +63,8 @@ class ChatHost : public ViewHost {
   // its one-time reward.
   virtual void rateApp() = 0;
   virtual void shareApp() = 0;
+  // The content update check; the chat starts it once its list is first ready.
+  virtual void fetchUpdateFile() {}
   // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
   virtual fw::EventDispatcher* appEvents() { return nullptr; }
 

@@ -246,9 +246,14 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
 void GameViews::showEndScreen(bool fade) {
   if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
   auto screen = std::make_shared<EndScreen>(app_, fade);
+  endScreen_ = screen;
   app_.addOverlay(screen);
   // The header stays above the end screen: the two trade places.
   if (header_ && header_->parent() == &middle_) middle_.swapChildren(screen.get(), header_.get());
+}
+
+void GameViews::hideEndScreen() {
+  if (auto screen = endScreen_.lock()) screen->hide();
 }
 
 void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {

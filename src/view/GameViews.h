@@ -64,6 +64,8 @@ class GameViews {
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed);
   void showGameOverScreen(const NodePtr& node);
   void showEndScreen(bool fade);
+  // The story went on past its end (a content update): the end screen fades away.
+  void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded);
   // picture: {filename, scale_type}; centre and size of the thumbnail on the stage (-1: none).
   void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
@@ -94,6 +96,7 @@ class GameViews {
   std::shared_ptr<Chat> chat_;
   std::shared_ptr<GameOverScreen> gameOver_;
   std::shared_ptr<GameOverScreen29> gameOver29_;
+  std::weak_ptr<EndScreen> endScreen_;  // the last one shown; it stays in the middle layer
   NodePtr gameOverNode_;  // the game over the regular screen stands for
 };
 

@@ -22,6 +22,10 @@
 #include "tests/support/LockedLog.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
+#include "utils/UpdateUtil.h"
+#include "view/Chat.h"
+#include "view/GameViews.h"
+#include "view/components/VedraStart.h"
 
 namespace vedra {
 namespace {
@@ -125,6 +129,29 @@ TEST_F(AppTest, AReloadWhileDatabaseAnswersAndTimersArePendingStartsOneCleanGame
   EXPECT_EQ(app->startupCounter(), 10);
   loop.advance(10000);
   EXPECT_EQ(app->state(), App::State::Running);
+}
+
+TEST_F(AppTest, TheChatStartsTheUpdateCheckAndAReloadLeavesOnlyTheNewPipeline) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  ASSERT_NE(app->updateUtil(), nullptr);
+  // A new game greets the player first: the list is ready once the start sequence has run.
+  Chat* chat = app->views() ? app->views()->chat() : nullptr;
+  ASSERT_NE(chat, nullptr);
+  if (auto screen = std::dynamic_pointer_cast<VedraStart>(chat->startScreen())) {
+    loop.advance(2600);
+    screen->pressStart();
+  }
+  // 1 s after the chat's list is ready; the address is plain http, so it is refused at once.
+  ASSERT_TRUE(drive([&] { return app->updateUtil()->checksDone() == 1; }));
+  EXPECT_TRUE(logged("https only"));
+  EXPECT_TRUE(app->updateUtil()->timerArmed());
+  app->reload();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  // The new game's pipeline starts from nothing and checks once its chat is ready again.
+  EXPECT_EQ(app->updateUtil()->checksDone(), 0);
+  ASSERT_TRUE(drive([&] { return app->updateUtil()->checksDone() == 1; }));
+  EXPECT_TRUE(app->updateUtil()->timerArmed());
 }
 
 TEST_F(AppTest, AnUnusableDatabaseStopsTheStartWithAClearMessage) {

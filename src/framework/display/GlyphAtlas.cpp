@@ -71,7 +71,10 @@ bool GlyphAtlas::provides(char32_t cp) const {
 const Glyph& GlyphAtlas::glyph(char32_t cp) {
   auto it = glyphs_.find(cp);
   if (it != glyphs_.end()) return it->second;
-  if (cp == '\t') return glyphs_.emplace(cp, glyph(' ')).first->second;
+  if (cp == '\t') {
+    const Glyph blank = glyph(' ');
+    return glyphs_.emplace(cp, blank).first->second;
+  }
   Glyph made;
   if (provides(cp)) {
     made = rasterise(*this, cp);

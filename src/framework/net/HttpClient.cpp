@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -82,6 +83,7 @@ class HttpClient::Worker {
     std::string url;
     std::string postBody;
     bool isPost = false;
+    size_t maxBytes = 0;  // 0: the client's cap
   };
   using Done = std::function<void(RequestId, HttpResult)>;  // runs on the worker thread
 
@@ -186,7 +188,8 @@ class HttpClient::Worker {
   void begin(Job job) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = job.id;
-    transfer->cap = options_.maxBodyBytes;
+    transfer->cap = job.maxBytes > 0 ? std::min(job.maxBytes, options_.maxBodyBytes)
+                                     : options_.maxBodyBytes;
     transfer->postBody = std::move(job.postBody);
     transfer->easy = curl_easy_init();
     CURL* easy = transfer->easy;
@@ -334,12 +337,13 @@ HttpClient::RequestId HttpClient::postForm(const std::string& url, const FormFie
   return start(url, formEncode(fields), true, std::move(callback));
 }
 
-HttpClient::RequestId HttpClient::getBytes(const std::string& url, Callback callback) {
-  return start(url, {}, false, std::move(callback));
+HttpClient::RequestId HttpClient::getBytes(const std::string& url, Callback callback,
+                                           size_t maxBytes) {
+  return start(url, {}, false, std::move(callback), maxBytes);
 }
 
 HttpClient::RequestId HttpClient::start(const std::string& url, std::string postBody, bool isPost,
-                                        Callback callback) {
+                                        Callback callback, size_t maxBytes) {
   RequestId id = nextId_++;
   UrlParts parts = parseUrl(url);
   std::string what = str(isPost ? "POST " : "GET ", parts.valid ? parts.printable : "(bad url)");
@@ -359,7 +363,7 @@ HttpClient::RequestId HttpClient::start(const std::string& url, std::string post
     });
     return id;
   }
-  worker_->submit(Worker::Job{id, url, std::move(postBody), isPost});
+  worker_->submit(Worker::Job{id, url, std::move(postBody), isPost, maxBytes});
   return id;
 }
 

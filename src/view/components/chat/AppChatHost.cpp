@@ -87,4 +87,8 @@ fw::EventDispatcher* AppChatHost::appEvents() {
   return &app_.appEvents();
 }
 
+void AppChatHost::fetchUpdateFile() {
+  app_.fetchUpdateFile();
+}
+
 }  // namespace vedra

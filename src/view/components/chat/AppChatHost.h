@@ -39,6 +39,7 @@ class AppChatHost : public ChatHost {
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed) override;
   void rateApp() override;
   void shareApp() override;
+  void fetchUpdateFile() override;
   fw::EventDispatcher* appEvents() override;
 
  private:

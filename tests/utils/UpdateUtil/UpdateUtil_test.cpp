@@ -1,0 +1,460 @@
+// The content update pipeline on a fixture story played by the real engine, against the real
+// reference server over HTTPS on loopback (a certificate of the test's own).
+#include "utils/UpdateUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "EngineGame.h"
+#include "framework/core/Codecs.h"
+#include "framework/core/Files.h"
+#include "framework/net/HttpClient.h"
+#include "model/LanguageModel.h"
+#include "tests/server/ServerProcess.h"
+#include "tests/support/Ed25519Key.h"
+#include "tests/support/LockedLog.h"
+#include "tests/support/SelfSignedCertificate.h"
+
+namespace vedra {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+constexpr const char* STAMP = "2025-06-01 12:00:00";
+
+// A patch that continues the fixture story after node `after` with one message of its own.
+json continuation(double version, int64_t after, int64_t newId, const std::string& text,
+                  const std::string& stamp = STAMP) {
+  const std::string identifier = "update_text_" + std::to_string(newId);
+  json payload = {{"text_id", identifier}, {"delay_writing", 2}, {"children", json::array()}};
+  return {
+      {"app_version", version},
+      {"datetime", stamp},
+      {"files", json::array()},
+      {"database",
+       {"INSERT INTO texts (identifier, language, text, modified) VALUES ('" + identifier +
+            "', 'en', '" + text + "', '" + stamp + "')",
+        "INSERT INTO texts (identifier, language, text, modified) VALUES ('" + identifier +
+            "', 'de', '" + text + "', '" + stamp + "')",
+        "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay, "
+        "read, chat_type_id, modified) VALUES (" +
+            std::to_string(newId) + ", 2, 'text', '" + payload.dump() +
+            "', 'closed', 0, -1, -1, 0, 0, '" + stamp + "')"}},
+      {"new_content", true},
+      {"last_id", after},
+      {"connected_id", newId},
+      {"start_id", newId},
+  };
+}
+
+json entry(double version, const std::string& folder, bool restart = false) {
+  return {{"app_version", version},
+          {"restart_required", restart},
+          {"update_path", folder},
+          {"update_config", "patch.json"}};
+}
+
+class UpdateUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cert.writeCertificate(dir.file("cert.pem"));
+    cert.writeKey(dir.file("key.pem"));
+    fs::create_directories(serverDir() + "/updates/prod");
+    server = std::make_unique<servertest::ServerProcess>(std::vector<std::string>{
+        "--data", serverDir(), "--cert", dir.file("cert.pem"), "--key", dir.file("key.pem")});
+    ASSERT_TRUE(server->listening());
+    options.apiBase = server->base();
+    options.storageDir = dir.file("storage");
+    options.reload = [this] { ++reloads; };
+    options.storyResumed = [this] { ++resumed; };
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::lock_guard lock(logs.mutex);
+      for (const std::string& line : logs.lines) std::cerr << "log: " << line << "\n";
+    }
+    util.reset();
+    http.reset();
+  }
+
+  std::string serverDir() { return dir.file("server"); }
+  std::string published(const std::string& path) { return serverDir() + "/updates/prod/" + path; }
+  void publish(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(published(path)).parent_path());
+    std::ofstream(published(path), std::ios::binary) << content;
+  }
+  void publishPatch(const std::string& folder, const json& patch) {
+    publish(folder + "/patch.json", patch.dump());
+  }
+  void publishManifest(const std::vector<json>& entries) {
+    publish("app_update.json", json(entries).dump());
+  }
+
+  // The game runs; the pipeline is made the way App makes it after the views.
+  void startGame(bool toTheEnd) {
+    game.start();
+    if (toTheEnd) {
+      ASSERT_TRUE(game.runUntil([&] { return game.world().endScreenShown(); }));
+    } else {
+      ASSERT_TRUE(game.reach(11, Node::WAITING));  // an hour's wait before the last message
+    }
+    makePipeline();
+  }
+  void makePipeline() {
+    util.reset();
+    http.reset();
+    fw::HttpClient::Options httpOptions;
+    httpOptions.caFile = dir.file("cert.pem");
+    httpOptions.lowSpeedTimeSec = 3;
+    http = std::make_unique<fw::HttpClient>(game.world().loop(), httpOptions);
+    util = std::make_unique<UpdateUtil>(game.world(), *http, nullptr, options);
+  }
+
+  // Worker threads (HTTP, database) post their results while the clock moves in small steps,
+  // so the queue's begin delay and the story's writing times pass too.
+  bool drive(const std::function<bool()>& done, int steps = 3000) {
+    auto& loop = game.world().loop();
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      loop.runUntil(done, 3);
+      if (done()) return true;
+      loop.advance(10);
+    }
+    return done();
+  }
+  // One check, to its end (the database settled behind it).
+  bool check() {
+    const int before = util->checksDone();
+    util->fetchUpdateFile();
+    return drive([&] { return util->checksDone() > before; }) && game.world().settle();
+  }
+  bool shown(const std::string& text) {
+    for (const auto& line : game.world().transcript()) {
+      if (line.text == text) return true;
+    }
+    return false;
+  }
+  int timesShown(const std::string& text) {
+    int n = 0;
+    for (const auto& line : game.world().transcript()) n += line.text == text;
+    return n;
+  }
+  int64_t storedVersion() { return game.value("SELECT version FROM settings").get<int64_t>(); }
+  int64_t count(const std::string& sql) { return game.value(sql).get<int64_t>(); }
+
+  testdb::TempDir dir;
+  testsupport::SelfSignedCertificate cert;
+  testsupport::LockedLog logs;
+  std::unique_ptr<servertest::ServerProcess> server;
+  enginetest::EngineGame game{"ending"};
+  UpdateUtil::Options options;
+  std::unique_ptr<fw::HttpClient> http;
+  std::unique_ptr<UpdateUtil> util;
+  int reloads = 0;
+  int resumed = 0;
+};
+
+TEST_F(UpdateUtilTest, AStoryThatEndedGoesOnWithTheNewChapterWithoutARestart) {
+  startGame(/*toTheEnd=*/true);
+  ASSERT_EQ(game.node(12)->status, Node::OPEN);  // the last chapter end rests open
+  json patch = continuation(5, 12, 500, "The story goes on.");
+  patch["files"] = json::array({{{"path", "art/epilogue.png"}, {"target", "files/epilogue.png"}}});
+  publish("five/art/epilogue.png", "PNG bytes");
+  publishPatch("five", patch);
+  publishManifest({entry(5, "five")});
+
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+  EXPECT_EQ(util->currentVersion(), 5);
+  EXPECT_EQ(game.settings().getSettingInt("version"), 5);
+  EXPECT_EQ(fw::files::readText(options.storageDir + "/assets/files/epilogue.png"), "PNG bytes");
+  EXPECT_EQ(util->fileQueue(), std::vector<std::string>{"assets/files/epilogue.png"});
+  EXPECT_EQ(game.node(12)->children(), std::vector<int64_t>{500});
+  ASSERT_TRUE(drive([&] { return shown("The story goes on."); }));
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(game.node(12)->status, Node::FINISHED);
+  EXPECT_TRUE(util->timerArmed());
+
+  // The next start finds the version stored: nothing is applied twice, the story stays.
+  util.reset();
+  http.reset();
+  game.start();
+  makePipeline();
+  EXPECT_EQ(util->initialVersion(), 5);
+  ASSERT_TRUE(check());
+  EXPECT_EQ(count("SELECT count(*) FROM nodes WHERE id = 500"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM texts WHERE identifier = 'update_text_500'"), 2);
+  EXPECT_FALSE(logs.mentions("was refused"));
+}
+
+TEST_F(UpdateUtilTest, NewEntriesApplyInManifestOrderAndAWaitingStoryOnlyGainsTheLink) {
+  startGame(/*toTheEnd=*/false);
+  ASSERT_EQ(game.first()->id, 11);
+  ASSERT_EQ(game.first()->status, Node::WAITING);
+  json second = continuation(6, 500, 600, "Second.", "2025-06-02 12:00:00");
+  second["database"] = json::array();  // no statements: the version and the link still come
+  second["connected_id"] = 12;
+  publishPatch("five", continuation(5, 12, 500, "First."));
+  publishPatch("six", second);
+  publishPatch("older", continuation(5.5, 12, 550, "Older."));
+  publishPatch("old", continuation(4, 12, 400, "Old."));
+  publishManifest({entry(4, "old"), entry(5, "five"), entry(6, "six"), entry(5.5, "older")});
+
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 6);
+  EXPECT_EQ(count("SELECT count(*) FROM nodes WHERE id IN (400, 550)"), 0);
+  // Both patches' nodes are in the game: the first patch's new node, and its link onwards.
+  ASSERT_NE(game.node(500), nullptr);
+  EXPECT_EQ(game.node(500)->children(), std::vector<int64_t>{12});
+  EXPECT_EQ(game.node(12)->children(), std::vector<int64_t>{500});
+  // The story waited: nothing was opened, the waiting node goes on as before.
+  EXPECT_EQ(game.node(500)->status, Node::CLOSED);
+  EXPECT_FALSE(util->pendingTrigger());
+  EXPECT_EQ(game.first()->id, 11);
+  EXPECT_EQ(resumed, 0);
+  EXPECT_EQ(game.world().langModel()->getLang("update_text_500"), "First.");
+}
+
+TEST_F(UpdateUtilTest, ANothingNewCheckFetchesOnlyTheManifestAndRearmsTheTimer) {
+  startGame(/*toTheEnd=*/false);
+  publishManifest({entry(4, "missing"), entry(3, "missing")});
+  ASSERT_TRUE(check());
+  EXPECT_FALSE(logs.mentions("fetchFileError"));
+  EXPECT_TRUE(util->timerArmed());
+  // The timer starts the next check by itself, ten minutes on.
+  publishPatch("five", continuation(5, 12, 500, "Later."));
+  publishManifest({entry(5, "five")});
+  const int before = util->checksDone();
+  game.world().loop().advance(UpdateUtil::UPDATE_INTERVALL);
+  ASSERT_TRUE(drive([&] { return util->checksDone() > before; }));
+  game.world().settle();
+  EXPECT_EQ(storedVersion(), 5);
+}
+
+TEST_F(UpdateUtilTest, ARestartRequiredEntryReloadsAfterTheLastEntryInsteadOfMerging) {
+  startGame(/*toTheEnd=*/true);
+  publishPatch("five", continuation(5, 12, 500, "Reloaded."));
+  publishPatch("six", continuation(6, 500, 600, "Six."));
+  publishManifest({entry(5, "five", /*restart=*/true), entry(6, "six")});
+  util->fetchUpdateFile();
+  ASSERT_TRUE(drive([&] { return reloads == 1; }));
+  game.world().settle();
+  EXPECT_EQ(storedVersion(), 6);
+  EXPECT_FALSE(util->timerArmed());
+  // Not played in this game: the reloaded one reads it from the start.
+  drive([] { return false; }, 300);
+  EXPECT_EQ(resumed, 0);
+  EXPECT_FALSE(shown("Reloaded."));
+}
+
+// Each hostile patch inserts a text first: a refusal must take it back with everything else.
+TEST_F(UpdateUtilTest, StatementsBeyondTheStorysTablesFailThePatchAndLoseNothing) {
+  startGame(/*toTheEnd=*/true);
+  const int64_t nodes = count("SELECT count(*) FROM nodes");
+  const std::vector<std::string> hostile = {
+      "ATTACH DATABASE '" + dir.file("stolen.db") + "' AS stolen",
+      "DROP TABLE nodes",
+      "PRAGMA key = 'x'",
+      "PRAGMA journal_mode = DELETE",
+      "CREATE TABLE extra (a)",
+      "CREATE TRIGGER t AFTER INSERT ON texts BEGIN DELETE FROM nodes; END",
+      "ALTER TABLE nodes ADD COLUMN x",
+      "CREATE INDEX i ON nodes (type)",
+      "VACUUM",
+      "DETACH DATABASE main",
+      "SELECT load_extension('/tmp/x.so')",
+      "SELECT fts3_tokenizer('simple')",
+      "UPDATE settings SET premium_currency = 9999",
+      "DELETE FROM settings",
+      "SELECT * FROM sqlite_master",
+      "COMMIT",
+  };
+  int version = 10;
+  for (const std::string& statement : hostile) {
+    SCOPED_TRACE(statement);
+    json patch = continuation(++version, 12, 500, "Never.");
+    patch["database"].insert(patch["database"].begin(),
+                             "INSERT INTO texts (identifier, language, text) VALUES ('hostile', "
+                             "'en', 'x')");
+    patch["database"].push_back(statement);
+    publishPatch("hostile", patch);
+    publishManifest({entry(version, "hostile")});
+    ASSERT_TRUE(check());
+    EXPECT_EQ(storedVersion(), 4);
+    EXPECT_EQ(util->currentVersion(), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM texts WHERE identifier = 'hostile'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM nodes"), nodes);
+    EXPECT_NE(count("SELECT premium_currency FROM settings"), 9999);
+    EXPECT_TRUE(util->timerArmed());  // tried again at the next check
+  }
+  EXPECT_FALSE(fs::exists(dir.file("stolen.db")));
+  EXPECT_TRUE(logs.mentions("was refused and rolled back"));
+  // The game goes on: a sound patch after them is applied.
+  publishPatch("five", continuation(++version, 12, 500, "Fine."));
+  publishManifest({entry(version, "five")});
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), version);
+  ASSERT_TRUE(drive([&] { return shown("Fine."); }));
+}
+
+TEST_F(UpdateUtilTest, TargetsOutsideTheAssetsFolderArePassedOverAndWrittenFilesStay) {
+  startGame(/*toTheEnd=*/false);
+  const std::string outside = dir.file("outside");
+  fs::create_directories(outside);
+  fs::create_directories(options.storageDir + "/assets/files");
+  fs::create_symlink(outside, options.storageDir + "/assets/files/link");
+  std::ofstream(options.storageDir + "/assets/files/kept.txt") << "old";
+  publish("five/data.txt", "new");
+  json patch = continuation(5, 12, 500, "Files.");
+  patch["files"] = {
+      {{"path", "data.txt"}, {"target", "../../x.txt"}},
+      {{"path", "data.txt"}, {"target", "/tmp/vedra-absolute.txt"}},
+      {{"path", "data.txt"}, {"target", "files/link/evil.txt"}},
+      {{"path", "../../cert.pem"}, {"target", "files/cert.txt"}},
+      {{"path", "data.txt"}, {"target", "files/kept.txt"}},
+      {{"path", "data.txt"}, {"target", "files/good.txt"}},
+  };
+  publishPatch("five", patch);
+  publishManifest({entry(5, "five")});
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+  EXPECT_EQ(fw::files::readText(options.storageDir + "/assets/files/good.txt"), "new");
+  EXPECT_EQ(fw::files::readText(options.storageDir + "/assets/files/kept.txt"), "old");
+  EXPECT_FALSE(fs::exists(options.storageDir + "/x.txt"));
+  EXPECT_FALSE(fs::exists(dir.file("x.txt")));
+  EXPECT_FALSE(fs::exists("/tmp/vedra-absolute.txt"));
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(options.storageDir + "/assets/files/cert.txt"));
+  EXPECT_EQ(util->fileQueue(), std::vector<std::string>{"assets/files/good.txt"});
+}
+
+TEST_F(UpdateUtilTest, FilesOverTheirCapsOrChecksumFailTheCheckAndAreTriedAgain) {
+  options.maxFileBytes = 1000;
+  options.maxPatchBytes = 1500;
+  startGame(/*toTheEnd=*/false);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, size_t>> files;  // name, size
+    std::string sha256;                                 // of the first file; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"one file over the file cap", {{"big.bin", 1001}}, ""},
+      {"two files over the patch cap", {{"a.bin", 800}, {"b.bin", 800}}, ""},
+      {"bytes that do not match", {{"a.bin", 10}}, std::string(64, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(options.storageDir + "/assets");
+    json patch = continuation(5, 12, 500, "Capped.");
+    patch["files"] = json::array();
+    for (const auto& [name, size] : c.files) {
+      publish("five/" + name, std::string(size, 'b'));
+      json file = {{"path", name}, {"target", "files/" + name}};
+      if (!c.sha256.empty()) file["sha256"] = c.sha256;
+      patch["files"].push_back(file);
+    }
+    publishPatch("five", patch);
+    publishManifest({entry(5, "five")});
+    ASSERT_TRUE(check());
+    EXPECT_EQ(storedVersion(), 4);
+    EXPECT_TRUE(logs.mentions("fetchFileError"));
+    EXPECT_TRUE(util->timerArmed());
+  }
+  // Within the caps and with the right checksum the same patch goes through.
+  publish("five/a.bin", std::string(10, 'b'));
+  json patch = continuation(5, 12, 500, "Capped.");
+  patch["files"] = json::array({{{"path", "a.bin"},
+                                 {"target", "files/a.bin"},
+                                 {"sha256", fw::codecs::sha256Hex(std::string(10, 'b'))}}});
+  publishPatch("five", patch);
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+}
+
+TEST_F(UpdateUtilTest, BrokenManifestsAndPatchFilesAreLoggedAndPassedOver) {
+  startGame(/*toTheEnd=*/false);
+  for (const char* manifest : {"{\"app_version\": 5}", "not json", "null", ""}) {
+    SCOPED_TRACE(manifest);
+    publish("app_update.json", manifest);
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(logs.mentions("Could not parse update file JSON: "));
+    EXPECT_TRUE(util->timerArmed());
+  }
+  // A patch that is not JSON (or not one the game can run) is skipped; the next one applies.
+  publish("bad/patch.json", "{\"app_version\": 5, \"database\": [");
+  publishPatch("worse", {{"app_version", 5}, {"database", {1, 2}}});
+  publishPatch("stale", continuation(3, 12, 300, "Stale."));  // would lower the version
+  publishPatch("six", continuation(6, 12, 600, "Six."));
+  publishManifest({entry(5, "bad"), entry(5, "worse"), entry(5, "stale"), entry(6, "six")});
+  ASSERT_TRUE(check());
+  EXPECT_TRUE(logs.mentions("Could not parse patch file JSON: "));
+  EXPECT_EQ(storedVersion(), 6);
+  // A patch file that cannot be fetched ends the check; it is tried again.
+  publishManifest({entry(7, "nowhere")});
+  ASSERT_TRUE(check());
+  EXPECT_TRUE(logs.mentions("fetchFileError"));
+  EXPECT_EQ(storedVersion(), 6);
+  EXPECT_TRUE(util->timerArmed());
+}
+
+TEST_F(UpdateUtilTest, WithAnUpdateKeyOnlySignedManifestsAndPatchesAreTaken) {
+  testsupport::Ed25519Key key;
+  testsupport::Ed25519Key other;
+  options.publicKey = key.publicKeyBase64();
+  startGame(/*toTheEnd=*/false);
+  const std::string patch = continuation(5, 12, 500, "Signed.").dump();
+  const std::string manifest = json::array({entry(5, "five")}).dump();
+  publish("five/patch.json", patch);
+  publish("app_update.json", manifest);
+
+  ASSERT_TRUE(check());  // no signatures at all
+  EXPECT_EQ(storedVersion(), 4);
+  publish("app_update.json.sig", other.sign(manifest));
+  ASSERT_TRUE(check());  // signed by someone else
+  EXPECT_EQ(storedVersion(), 4);
+  publish("app_update.json.sig", fw::codecs::base64Encode(key.sign(manifest)) + "\n");
+  publish("five/patch.json.sig", key.sign(patch + " "));
+  ASSERT_TRUE(check());  // the manifest is good, the patch's signature covers other bytes
+  EXPECT_EQ(storedVersion(), 4);
+  EXPECT_TRUE(logs.mentions("Could not parse patch file JSON: "));
+  publish("five/patch.json.sig", key.sign(patch));
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+}
+
+TEST_F(UpdateUtilTest, OnlyHttpsAndAStoppedPipelineDoesNothingMore) {
+  options.apiBase = "http://127.0.0.1:9/";
+  startGame(/*toTheEnd=*/false);
+  util->fetchUpdateFile();
+  EXPECT_EQ(util->checksDone(), 1);
+  EXPECT_TRUE(logs.mentions("https only"));
+  EXPECT_EQ(http->inFlight(), 0u);
+
+  options.apiBase = server->base();
+  makePipeline();
+  publishPatch("five", continuation(5, 12, 500, "Stopped."));
+  publishManifest({entry(5, "five")});
+  util->fetchUpdateFile();
+  util->fetchUpdateFile();  // a second call while checking starts nothing
+  EXPECT_EQ(http->inFlight(), 1u);
+  util->stop();
+  EXPECT_EQ(http->inFlight(), 0u);
+  drive([] { return false; }, 200);
+  EXPECT_EQ(storedVersion(), 4);
+  EXPECT_FALSE(util->timerArmed());
+  util->fetchUpdateFile();
+  EXPECT_EQ(http->inFlight(), 0u);
+}
+
+}  // namespace
+}  // namespace vedra
