@@ -73,7 +73,10 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   setName("App");
   juggler_->setTimeSource([&loop] { return loop.now(); });
   fw::StageJuggler::attach(stage_, juggler_);
-  stage_.setKeyFilter([this](fw::KeyEvent& event) { return routeKey(event); });
+  // Guarded, not removed in the destructor: the stage may be the one destroying this app.
+  stage_.setKeyFilter([this, alive = lifetime_.token()](fw::KeyEvent& event) {
+    return !alive.expired() && routeKey(event);
+  });
   loop_.setUncaughtErrorHandler([this](const std::string& m) { uncaughtErrorHandler(m); });
 
   AssetManager& assets = AssetManager::exists() ? AssetManager::getInstance()
@@ -87,7 +90,6 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
 
 App::~App() {
   loop_.setUncaughtErrorHandler(nullptr);
-  stage_.setKeyFilter(nullptr);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);

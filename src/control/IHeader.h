@@ -12,6 +12,8 @@ class IHeader {
   virtual void setStatus(const std::string& text, bool busy) = 0;
   virtual void setBatteryState(const std::string& state) = 0;
   virtual void fadeTo(double alpha, double seconds) = 0;
+  // Shows the Skipcoins balance if it is not shown yet (the bar does so when a long wait begins).
+  virtual void checkCurrencyShow() {}
 };
 
 }  // namespace vedra

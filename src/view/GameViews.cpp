@@ -248,8 +248,14 @@ void GameViews::showEndScreen(bool fade) {
   auto screen = std::make_shared<EndScreen>(app_, fade);
   endScreen_ = screen;
   app_.addOverlay(screen);
-  // The header stays above the end screen: the two trade places.
-  if (header_ && header_->parent() == &middle_) middle_.swapChildren(screen.get(), header_.get());
+  // The header (and its menu) stay above the end screen, and the end screen above everything
+  // else: the backdrop a fading line left behind would otherwise hide it.
+  for (fw::DisplayObject* above : {static_cast<fw::DisplayObject*>(header_.get()),
+                                   static_cast<fw::DisplayObject*>(mainMenu_.get())}) {
+    if (above && above->parent() == &middle_) {
+      middle_.setChildIndex(above, middle_.numChildren() - 1);
+    }
+  }
 }
 
 void GameViews::hideEndScreen() {

@@ -92,7 +92,7 @@ void Audio::openMixer() {
   format_ = Sound::Format{frequency, sampleFormat, channels};
   int mixerChannels = Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
   mixerOwners_.assign(static_cast<size_t>(mixerChannels), nullptr);
-  decoder_ = std::make_unique<SoundDecoder>(loop_, options_.decodeThreads);
+  decoder_ = std::make_unique<SoundDecoder>(loop_, options_.decodeThreads, format_);
   mixerOpen_ = true;
 }
 
@@ -129,7 +129,7 @@ std::shared_ptr<Sound> Audio::loadBytes(const uint8_t* data, size_t size,
       }
     }
     std::string error;
-    Mix_Chunk* chunk = SoundDecoder::decodeNow(data, size, &error);
+    Mix_Chunk* chunk = SoundDecoder::decodeNow(data, size, format_, &error);
     if (!chunk) {
       Log::warn(
           str("audio: cannot decode ", soundprobe::toString(format), " sound ", name, ": ", error));

@@ -2,6 +2,11 @@
 // Decodes compressed sounds into the open mixer's sample format on threads of its own. Long
 // music and ambience loops are decoded only when they are asked to play, so their decoding
 // happens here, away from both the loading and the UI thread. Results come back on the loop.
+//
+// WAV and Ogg Vorbis are decoded by us (SDL for WAV, libvorbisfile) and converted by an SDL
+// audio stream, never under SDL's audio lock: SDL_mixer's own loader holds that lock for the
+// whole decode, and the mixer stands still as long (~60 ms for a 40 s loop). Other formats
+// (MP3, Opus) still go through SDL_mixer's loader; the game ships none.
 // Made and used on the UI thread while the mixer is open; destroy it before the mixer closes
 // (destruction waits for the decodes under way and drops the queued ones unheard).
 #include <condition_variable>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/audio/Sound.h"
 #include "framework/core/EventLoop.h"
 
 struct Mix_Chunk;
@@ -21,14 +27,13 @@ struct SDL_Thread;
 
 namespace fw {
 
-class Sound;
-
 class SoundDecoder {
  public:
   using Samples = std::shared_ptr<Mix_Chunk>;  // frees the chunk with the last holder
   using Done = std::function<void(Samples)>;
 
-  SoundDecoder(EventLoop& loop, int threads);
+  // format: the mixer's output format, which every result is in.
+  SoundDecoder(EventLoop& loop, int threads, Sound::Format format);
   ~SoundDecoder();
   SoundDecoder(const SoundDecoder&) = delete;
   SoundDecoder& operator=(const SoundDecoder&) = delete;
@@ -38,9 +43,11 @@ class SoundDecoder {
   // has expired: a playback that stopped meanwhile costs no more work.
   void decode(std::shared_ptr<const Sound> sound, std::weak_ptr<const void> wanted, Done done);
 
-  // Decodes on the calling thread (any thread; the mixer must be open). The caller owns the
-  // chunk; null with *error set when the bytes cannot be decoded.
-  static Mix_Chunk* decodeNow(const uint8_t* data, size_t size, std::string* error);
+  // Decodes on the calling thread (any thread; the mixer must be open) into the format. The
+  // caller owns the chunk; null with *error set when the bytes cannot be decoded, or when
+  // cancelled() came true meanwhile (it is asked between blocks).
+  static Mix_Chunk* decodeNow(const uint8_t* data, size_t size, const Sound::Format& format,
+                              std::string* error, const std::function<bool()>& cancelled = {});
 
  private:
   struct Job {
@@ -53,6 +60,7 @@ class SoundDecoder {
   void run(Job& job);
 
   EventLoop& loop_;
+  Sound::Format format_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Job> jobs_;

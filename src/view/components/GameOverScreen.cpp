@@ -122,6 +122,12 @@ void GameOverScreen::open() {
     fadeTo(part, 1, PANEL_FADE, PANEL_AT);
   }
   close_->setTouchable(false);
+  if (ratePanel_) {
+    // Shown again after a close: the panel comes back with the rest, not at once.
+    app.juggler().removeTweens(ratePanel_.get());
+    ratePanel_->setAlpha(0);
+    ratePanel_->setVisible(false);
+  }
   app.juggler().delayCall(lifetime.wrap([this] {
     if (close_) close_->setTouchable(true);
     if (!ratePanel_) return;

@@ -110,6 +110,7 @@ void PictureSeries::buildSeries() {
   app.juggler().add(fw::Tween(this, FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
                         .setGuard(lifetime));
+  if (pageToTheEnd_) pageToTheEnd();
 }
 
 void PictureSeries::selectPage(int index) {
@@ -122,6 +123,17 @@ void PictureSeries::selectPage(int index) {
   if (!forward_->touchable() && index == last) showForward(true);
   if (forward_->touchable() && index < last) showForward(false);
   selected_ = index;
+}
+
+void PictureSeries::pageToTheEnd() {
+  pageToTheEnd_ = true;
+  if (!scroller_ || closing_) return;  // it starts once the series is built
+  if (forward_->touchable()) {
+    close();
+    return;
+  }
+  selectPage(selected_ + 1);
+  app.juggler().delayCall(lifetime.wrap([this] { pageToTheEnd(); }), PAGE_TURN, this);
 }
 
 void PictureSeries::showForward(bool shown) {

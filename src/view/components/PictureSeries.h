@@ -24,6 +24,7 @@ class PictureSeries : public MainView {
   static constexpr double FADE = 2.0;         // s, in and out
   static constexpr double PAGE_SCROLL = 0.3;  // s
   static constexpr double BUTTON_FADE = 0.2;  // s
+  static constexpr double PAGE_TURN = 0.6;    // s a player looks at a page before the next
 
   // The pictures of a series in the player's language: every texture named prefix_language...,
   // in case-insensitive order of their names.
@@ -36,6 +37,8 @@ class PictureSeries : public MainView {
 
   // Makes the page at index the selected one (the scroller and the indicator follow).
   void selectPage(int index);
+  // What a player who looks at every page does: pages on to the last one and presses forward.
+  void pageToTheEnd();
 
   NodePtr node;
 
@@ -61,6 +64,7 @@ class PictureSeries : public MainView {
   std::shared_ptr<fw::Button> forward_;
   int selected_ = -1;
   bool closing_ = false;
+  bool pageToTheEnd_ = false;
 };
 
 }  // namespace vedra

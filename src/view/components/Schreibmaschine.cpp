@@ -104,8 +104,18 @@ void Schreibmaschine::typeNext() {
   }
 }
 
+void Schreibmaschine::forwardWhenTyped() {
+  forwardWhenTyped_ = true;
+  if (forward_ && forward_->touchable()) {
+    app.juggler().delayCall(lifetime.wrap([this] { close(); }), BUTTON_DELAY + BUTTON_FADE, this);
+  }
+}
+
 void Schreibmaschine::showForward() {
   forward_->setTouchable(true);
+  if (forwardWhenTyped_) {
+    app.juggler().delayCall(lifetime.wrap([this] { close(); }), BUTTON_DELAY + BUTTON_FADE, this);
+  }
   app.juggler().add(
       fw::Tween(this, BUTTON_FADE)
           .setDelay(BUTTON_DELAY)

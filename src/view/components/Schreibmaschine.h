@@ -32,6 +32,10 @@ class Schreibmaschine : public MainView {
 
   NodePtr node;
 
+  // What a player who reads it through does: waits for the last character and presses forward
+  // once the button is there.
+  void forwardWhenTyped();
+
   bool isTitlePage() const { return node && node->id == TITLE_PAGE_ID; }
   // Everything typed so far.
   std::string typedText() const;
@@ -58,6 +62,7 @@ class Schreibmaschine : public MainView {
   size_t next_ = 0;
   bool started_ = false;
   bool closing_ = false;
+  bool forwardWhenTyped_ = false;
 };
 
 }  // namespace vedra

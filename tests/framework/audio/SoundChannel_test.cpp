@@ -1,3 +1,4 @@
+#include "framework/audio/Sound.h"
 #include "framework/audio/SoundChannel.h"
 
 #include <SDL_mixer.h>
@@ -177,12 +178,14 @@ class EncodedSoundChannel : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(audio->hasMixer());
     ASSERT_TRUE(sweep && sweep->isEncoded());
-    reference = fw::SoundDecoder::Samples(
-        fw::SoundDecoder::decodeNow(file.data(), file.size(), nullptr), &Mix_FreeChunk);
-    ASSERT_TRUE(reference);
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
+    reference = fw::SoundDecoder::Samples(
+        fw::SoundDecoder::decodeNow(file.data(), file.size(),
+                                    fw::Sound::Format{frequency, format, channels}, nullptr),
+        &Mix_FreeChunk);
+    ASSERT_TRUE(reference);
     this->frequency = frequency;
     frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * channels;
   }

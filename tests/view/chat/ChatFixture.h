@@ -71,9 +71,11 @@ class TestChatHost : public ChatHost {
   }
   void rateApp() override { calls.push_back("rate"); }
   void shareApp() override { calls.push_back("share"); }
+  fw::EventDispatcher* appEvents() override { return &events; }
 
   std::shared_ptr<ChatController> controller;
   std::vector<std::string> calls;
+  fw::EventDispatcher events;  // the app's events
 
  private:
   play::StoryWorld& world_;

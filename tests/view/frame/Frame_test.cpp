@@ -27,6 +27,7 @@
 #include "utils/AssetManager.h"
 #include "view/GameViews.h"
 #include "view/components/CurrencyShop.h"
+#include "view/components/CurrencyShopFbShareButton.h"
 #include "view/components/CurrencyShopShare.h"
 #include "view/components/MainmenuShare.h"
 #include "view/components/MainmenuShareButton.h"
@@ -45,12 +46,19 @@ namespace fs = std::filesystem;
 
 class FrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { Config::getInstance().reset(); }
+  void SetUp() override { resetConfig(); }
   void TearDown() override {
     app.reset();
     AssetManager::destroy();
     display.reset();
-    Config::getInstance().reset();
+    resetConfig();
+  }
+  // The platform's description is not a setting: a test that plays another system puts it back.
+  static void resetConfig() {
+    Config& config = Config::getInstance();
+    config.reset();
+    config.osString = "Linux";
+    config.systemLanguage = "en";
   }
 
   void start(bool withServer = false) {
@@ -64,7 +72,6 @@ class FrameTest : public ::testing::Test {
       config.URL_LIVE = "http://127.0.0.1:9/";  // refused at once
     }
     config.ALLOW_HTTP = true;
-    config.systemLanguage = "en";
     fw::DisplayOptions options;
     options.headless = true;
     options.fit = fw::StageFit::Pixels;
@@ -468,6 +475,54 @@ TEST_F(FrameTest, ANewServerListReplacesTheBannersWithPicturesFetchedFromTheServ
       {{"unserespiele", {entry(9, "lumen_icon", "lumen_banner", "")}}});
   pass(200);
   EXPECT_EQ(menu().share()->buttons()[0], before);
+}
+
+TEST_F(FrameTest, TheShareTilePaysOnceOnAPhoneAndOnlyOpensThePageOnTheDesktop) {
+  struct Case {
+    const char* os;
+    int reward;
+    const char* descriptionId;
+    std::vector<int64_t> balances;  // after the first and the second share
+    std::vector<std::string> opened;
+  };
+  Config& config = Config::getInstance();
+  start();
+  const std::string page = app->getShareLink();
+  const std::vector<Case> cases = {
+      {"Linux 6.1", 60, "share_web_desc", {0, 0}, {page, page}},
+      {"Android 14", 0, "fb_share_desc", {0, 0}, {}},
+      {"Android 14", 60, "fb_share_desc", {60, 60}, {}},
+  };
+  for (const Case& c : cases) {
+    config.osString = c.os;
+    settings().setSetting("reward_fbshare", c.reward);
+    settings().setSetting("fbshare_rewarded", 0);
+    settings().setSetting("premium_currency", 0);
+    browser->opened.clear();
+    app->reload();  // a new overlay, built for this system
+    ASSERT_TRUE(drive([&] { return app->state() == App::State::Running && app->views(); }));
+    pass(2500);
+    app->showCurrencyShop();
+    pass(800);
+    CurrencyShopShare& row = *app->views()->currencyShop()->share();
+    auto* tile = dynamic_cast<CurrencyShopFbShareButton*>(row.tiles().back().get());
+    ASSERT_NE(tile, nullptr);
+    std::string expected = app->transl(c.descriptionId);
+    if (size_t at = expected.find("%s"); at != std::string::npos) {
+      expected.replace(at, 2, std::to_string(c.reward));
+    }
+    EXPECT_EQ(tile->description().text(), expected) << c.os;
+    std::vector<int64_t> balances;
+    for (int i = 0; i < 2; ++i) {
+      tap(&tile->button());
+      balances.push_back(settings().getSettingInt("premium_currency"));
+    }
+    EXPECT_EQ(balances, c.balances) << c.os << " " << c.reward;
+    EXPECT_EQ(browser->opened, c.opened) << c.os;
+    EXPECT_EQ(settings().getSettingInt("fbshare_rewarded"), c.balances.back() > 0 ? 1 : 0);
+    // The overlay's box shows the reward at once.
+    EXPECT_EQ(app->views()->currencyShop()->balance()->text(), std::to_string(c.balances.back()));
+  }
 }
 
 TEST_F(FrameTest, TheRatePanelPaysEachRewardOnce) {

@@ -3,9 +3,11 @@
 // among them), a picture series, a fading line, both game overs, the end screen and the
 // full-screen picture. Each is handled as a player would, by touches on the screen.
 //
-// Screenshots go to $VEDRA_SHOTS_DIR when it is set (to look at them), else to the test's
+// Screenshots go to $VEDRA_SCREENSHOT_DIR when it is set (to look at them), else to the test's
 // temporary folder.
 #include <gtest/gtest.h>
+
+#include <SDL2/SDL_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "framework/controls/Button.h"
 #include "framework/controls/PageIndicator.h"
 #include "framework/controls/PageScroller.h"
+#include "framework/controls/ScrollContainer.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
 #include "framework/display/Image.h"
@@ -170,10 +173,26 @@ class SetPiecesTest : public ::testing::Test {
     stage().handleTouch(1, fw::TouchPhase::Began, at);
     stage().handleTouch(1, fw::TouchPhase::Ended, at);
   }
-  void shot(const std::string& name) {
-    const char* dir = std::getenv("VEDRA_SHOTS_DIR");
+  std::string shot(const std::string& name) {
+    const char* dir = std::getenv("VEDRA_SCREENSHOT_DIR");
     const std::string path = (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + name;
     EXPECT_TRUE(display->screenshot(path)) << path;
+    return path;
+  }
+  // The mean of the colour channels over the middle of a screenshot (0 black .. 255 white).
+  static int brightness(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    long sum = 0, n = 0;
+    for (int y = rgba->h / 4; y < rgba->h * 3 / 4; y += 8) {
+      const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+      for (int x = 8; x < rgba->w - 8; x += 8, ++n)
+        sum += row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2];
+    }
+    SDL_FreeSurface(rgba);
+    return n ? static_cast<int>(sum / (3 * n)) : -1;
   }
 
   // Presses start and plays the sequence to its end: the story begins.
@@ -478,12 +497,13 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   EXPECT_FALSE(end->touchable());
   fw::Sprite& middle = layer("middleLayer");
   EXPECT_GT(middle.getChildIndex(app->views()->header()), middle.getChildIndex(end.get()));
+  EXPECT_GT(middle.getChildIndex(end.get()), middle.getChildIndex(fade.get()));  // not hidden
   wait(1000);
   EXPECT_GT(end->alpha(), 0.3);
   EXPECT_LT(end->alpha(), 0.7);
   wait(1200);
   EXPECT_FLOAT_EQ(end->alpha(), 1);
-  shot("end_screen.png");
+  EXPECT_GT(brightness(shot("end_screen.png")), 40);  // the dawn, not the dark of the line
 }
 
 TEST_F(SetPiecesTest, AFullScreenPictureFliesOutTurnsWidePicturesAndGoesBackOnATap) {
@@ -528,6 +548,44 @@ TEST_F(SetPiecesTest, AFullScreenPictureFliesOutTurnsWidePicturesAndGoesBackOnAT
     wait(400);
     EXPECT_EQ(overlay<PictureShow>("PictureShow", "topLayer"), nullptr);
   }
+}
+
+TEST_F(SetPiecesTest, ATypewriterPageFollowsItsTextDownUnlessThePlayerHoldsIt) {
+  start();
+  // A text longer than the screen (an identifier without a text shows as it stands).
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "Line " + std::to_string(line) + "\n";
+  auto node = std::make_shared<Node>();
+  node->id = 9001;
+  node->type = Node::SCHREIBMASCHINE;
+  node->nodePayload = {{"text_id", text}, {"text_speed", 0.03}};
+  auto page = std::make_shared<Schreibmaschine>(*app, node);
+  app->addOverlay(page);
+  ASSERT_TRUE(play([&] { return page->scroller() != nullptr; }, 3000));
+  fw::ScrollContainer& scroller = *page->scroller();
+  ASSERT_TRUE(play([&] { return scroller.maxVerticalScrollPosition() > 100; }, 20000));
+  wait(300);
+  // Following the newest line (a scroll of 0.2 s chases each character).
+  EXPECT_LT(scroller.maxVerticalScrollPosition() - scroller.verticalScrollPosition(), 40);
+  EXPECT_FALSE(page->isTyped());
+
+  // A finger on the page: it stays where the player holds it while the text runs on.
+  const float x = stage().stageWidth() / 2;
+  stage().handleTouch(1, fw::TouchPhase::Began, {x, 500});
+  for (float y = 500; y <= 700; y += 20) {
+    loop.advance(16);
+    stage().handleTouch(1, fw::TouchPhase::Moved, {x, y});
+  }
+  const float held = scroller.verticalScrollPosition();
+  const size_t typed = page->typedText().size();
+  wait(500);
+  EXPECT_GT(page->typedText().size(), typed);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), held, 1);
+  stage().handleTouch(1, fw::TouchPhase::Ended, {x, 700});
+  EXPECT_FALSE(page->isTyped());  // let go while it types on: it follows again
+  ASSERT_TRUE(play([&] { return page->isTyped(); }, 10000));
+  wait(800);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition(), 1);
 }
 
 TEST(PictureShow, TheTargetSizeFollowsThePicturesShapeAndTheStage) {

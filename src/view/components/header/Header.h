@@ -34,8 +34,8 @@ class Header : public MainView, public IHeader {
 
   // The header's full height in stage units (the status bar included).
   float headerHeight() const;
-  // Shows the balance once the server's values are stored.
-  void checkCurrencyShow();
+  // Shows the balance once the server's values are stored, or when a long wait begins.
+  void checkCurrencyShow() override;
 
   // IHeader
   void setStatus(const std::string& text, bool busy) override;
