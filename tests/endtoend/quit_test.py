@@ -24,8 +24,9 @@ def main():
         # A player who has pressed start: the story runs without anyone at the screen.
         game.run("--quit-when-ready")
         game.sql("UPDATE settings SET app_init = 1")
-        process = game.start("--time-scale", "200")
-        time.sleep(3)
+        # Playing itself, so the start screen is passed and the story is under way.
+        process = game.start("--time-scale", "200", "--autoplay", "1")
+        time.sleep(5)
         process.send_signal(number)
         try:
             code = process.wait(timeout=20)
