@@ -132,8 +132,17 @@ def main():
     plans = [(n, draw.uniform(0.2, args.longest_kill), draw.randrange(1, 1 << 30))
              for n in range(args.trials)]
     began = time.monotonic()
+    def guarded(plan):
+        # A trial that cannot even run (no disk space, no binary) fails alone, with its reason.
+        try:
+            result = trial(args, *plan)
+        except Exception as error:  # noqa: BLE001
+            result = (plan[0], 0.0, ["the trial could not run: %r" % error])
+        print("trial %d: %s" % (result[0], "ok" if not result[2] else "FAILED"), flush=True)
+        return result
+
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda plan: trial(args, *plan), plans))
+        results = list(pool.map(guarded, plans))
     wall = time.monotonic() - began
     failed = [(n, problems) for n, _, problems in results if problems]
     durations = [seconds for _, seconds, _ in results]
