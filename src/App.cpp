@@ -127,6 +127,10 @@ void App::dropModels() {
 // --- start-up chain ---------------------------------------------------------------------------
 
 void App::openDatabase() {
+  // Half-written files of a game that was killed or ran out of space are of no use to anyone.
+  for (const std::string& file : fw::files::removeStaleTemporaries(options_.storageDir)) {
+    log("Removed the unfinished write " + file);
+  }
   std::string shipped = fw::files::join(options_.installDir, "assets/db/" + config_.DB_PROD);
   std::string workingDir = fw::files::join(options_.storageDir, "assets/db");
   std::string error;
