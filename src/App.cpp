@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "DBPatcher.h"
+#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
@@ -111,6 +112,7 @@ App::~App() {
 
 // Last made, first dropped; the settings model goes last, as every other model may still write.
 void App::dropModels() {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(nullptr);
   playerOptions_.reset();
   adsModel_.reset();
   logsModel_.reset();
@@ -336,6 +338,7 @@ void App::startApp() {
     preloader_.reset();
   }
   reloading_ = false;
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(langModel_.get());
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
   views_->buildDefaultViewAndHeader();
   setLocalTime();
