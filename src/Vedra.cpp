@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   int height = 1136;
   std::optional<uint64_t> autoplaySeed;
   std::vector<std::string> inputs;
+  std::string autoplayStop;
   std::string transcript;
   cli.add_flag("--headless", headless, "No window: software rendering into memory");
   cli.add_option("--data-dir", dataDir, "Private storage (default: $XDG_DATA_HOME/vedra)");
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
   cli.add_option("--inputs", inputs,
                  "With --autoplay: typed into the name and code inputs, in order (then Alex)")
       ->delimiter(',');
+  cli.add_option("--autoplay-stop", autoplayStop,
+                 "With --autoplay: quit where the game first rests at a decision, a name input "
+                 "or a wait of a minute or more, leaving it stored there (benchmarks)")
+      ->check(CLI::IsMember({"decision", "input", "wait"}));
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
   CLI11_PARSE(cli, argc, argv);
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
     vedra::Autoplay::Options autoplayOptions;
     autoplayOptions.seed = autoplaySeed;
     autoplayOptions.inputs = inputs;
+    autoplayOptions.stopAt = autoplayStop;
     autoplayOptions.transcriptFile = transcript;
     autoplayOptions.onEnd = [&loop] { loop.quit(0); };
     autoplay = std::make_unique<vedra::Autoplay>(loop, autoplayOptions);

@@ -333,7 +333,7 @@ void Chat::placeDecisions(const std::shared_ptr<DecisionList>& group) {
     NodesModel* nodes = chat_.nodesModel();
     const NodeList offered = nodes ? nodes->currentNodes() : NodeList{};
     autoplay->decisionsOffered(offered);
-    if (offered.empty() || !autoplay->playing()) return;
+    if (offered.empty() || !autoplay->playing() || autoplay->stopsAt("decision")) return;
     const NodePtr chosen = offered[autoplay->chooseDecision(offered)];
     autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, chosen] {
       if (decisions_) onDecisionConfirmed(chosen);  // as the send button would
@@ -413,7 +413,8 @@ void Chat::setInput() {
   if (!bottom_) return;
   bottom_->setInputMode(firstCurrent(),
                         lifetime.wrap([this](const std::string& name) { onNameEntered(name); }));
-  if (Autoplay* autoplay = Autoplay::active(); autoplay && autoplay->playing()) {
+  if (Autoplay* autoplay = Autoplay::active();
+      autoplay && autoplay->playing() && !autoplay->stopsAt("input")) {
     const NodePtr asked = firstCurrent();
     autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, autoplay, asked] {
       if (firstCurrent() != asked) return;

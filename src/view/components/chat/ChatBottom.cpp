@@ -336,6 +336,7 @@ void ChatBottom::modeDecision() {
             .animate(btnInput_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
             .setRepeatCount(-1)
             .setReverse(true)
+            .setSteps(BLINK_STEPS)
             .setGuard(lifetime));
   }
   blinkCursor();
@@ -565,6 +566,7 @@ void ChatBottom::blinkCursor() {
           .animate(blinker_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .setRepeatCount(-1)
           .setReverse(true)
+          .setSteps(BLINK_STEPS)
           .setGuard(lifetime));
 }
 
