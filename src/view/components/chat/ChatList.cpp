@@ -144,7 +144,7 @@ void ChatList::loadItemPage() {
   refreshItemPositions(count);
 }
 
-void ChatList::refreshItemPositions(int count) {
+float ChatList::stackEntries(int count) {
   auto& content = *scroller_->content();
   float bottom = 0;
   float pageBottom = 0;
@@ -159,6 +159,11 @@ void ChatList::refreshItemPositions(int count) {
   }
   // The spacer was stacked last: it stays at the last entry's bottom, so the next entry keeps
   // its own gap.
+  return pageBottom;
+}
+
+void ChatList::refreshItemPositions(int count) {
+  const float pageBottom = stackEntries(count);
   if (ready_) {
     scroller_->updateContentSize();
     scroller_->stopScrolling();
@@ -191,6 +196,30 @@ void ChatList::refreshList() {
     }
   }
   if (!loading_ && position < 1 && !backlog_.empty() && ready_) loadItemPage();
+}
+
+void ChatList::reflow() {
+  if (!scroller_) return;
+  const float position = scroller_->verticalScrollPosition();
+  const bool atEnd = position >= scroller_->maxVerticalScrollPosition() - 1;
+  std::shared_ptr<ChatListEntry> reading;
+  float offset = 0;  // of its top below the top of the view
+  for (const auto& entry : entries()) {
+    if (entry->y() >= position || bottomOf(*entry) > position + scroller_->viewHeight() / 2) {
+      reading = entry;
+      offset = entry->y() - position;
+      break;
+    }
+  }
+  for (const auto& entry : entries()) entry->remeasure();
+  stackEntries(0);
+  scroller_->updateContentSize();
+  scroller_->stopScrolling();
+  const float end = scroller_->maxVerticalScrollPosition();
+  float to = end;
+  if (!atEnd && reading) to = std::clamp(reading->y() - offset, 0.0f, end);
+  scroller_->setVerticalScrollPosition(to);
+  refreshList();
 }
 
 void ChatList::scrollToEnd(bool force, double speed) {

@@ -50,6 +50,10 @@ class ChatList : public MainView {
   // Shows and hides entries by the visible band, the top button, and loads an older page at
   // the very top.
   void refreshList();
+  // The text size changed: every entry on the display re-measures and the list stacks anew,
+  // keeping what the player reads in view (the end stays at the end; otherwise the first entry
+  // in view keeps its place on the screen).
+  void reflow();
 
   // Null once the list has left the display.
   const std::shared_ptr<fw::ScrollContainer>& scrollContent() const { return scroller_; }
@@ -69,6 +73,8 @@ class ChatList : public MainView {
   // Animates to a scroll position, kept inside the content.
   void scrollTo(float position, double speed);
   void refreshItemPositions(int count);
+  // Stacks every entry by its gap from the top; gives the bottom of the first count children.
+  float stackEntries(int count);
   void onScroll();
   void onScrollComplete();
   static float bottomOf(const fw::DisplayObject& entry);
