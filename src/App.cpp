@@ -763,6 +763,10 @@ bool App::quietHours() {
   return !playerOptions_ || playerOptions_->quietHours();
 }
 
+bool App::reducedMotion() const {
+  return playerOptions_ && playerOptions_->get(PlayerOptionsModel::REDUCED_MOTION) != 0;
+}
+
 double App::waitingMultiplier() {
   return config_.WAITING_MULTIPLIER;
 }

@@ -282,7 +282,8 @@ void StoryTraps::checkContrast() {
   static const std::vector<Pair> pairs = {
       {"message_left", {"left_top", "left_bottom"}, 30},
       {"message_right", {"right_top", "right_bottom"}, 30},
-      {"message_time", {"left_top", "left_bottom", "right_top", "right_bottom"}, 18},
+      {"message_time", {"left_top", "left_bottom"}, 18},
+      {"message_time_right", {"right_top", "right_bottom"}, 18},
       {"texttospeech", {"pill_fill"}, 28},
   };
   for (const Story::ChatType& type : story_.chatTypes) {
@@ -293,7 +294,11 @@ void StoryTraps::checkContrast() {
     if (atlas.is_discarded() || !atlas.contains("palette")) continue;
     const nlohmann::json colors = nlohmann::json::parse(type.colors.dump());
     for (const Pair& pair : pairs) {
-      auto text = colourOf(Values::member(colors, pair.text));
+      nlohmann::json value = Values::member(colors, pair.text);
+      if (value.is_null() && std::string(pair.text) == "message_time_right") {
+        value = Values::member(colors, "message_time");  // what the player's bubble then shows
+      }
+      auto text = colourOf(value);
       if (!text) continue;
       for (const char* background : pair.backgrounds) {
         auto behind = colourOf(Values::member(atlas["palette"], background));
