@@ -1,9 +1,19 @@
 #include "ReferenceServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +67,74 @@ const nlohmann::json* dataObject(const ApiProtocol::Request& request, const http
   }
   return &*request.data;
 }
+
+// Each open connection holds a worker until it closes or its read times out, idle and slow
+// ones too; with a fixed pool a few dozen of them kept every other client waiting. This pool
+// grows with the connections, up to a bound that keeps a flood from taking the machine.
+class ConnectionWorkers : public httplib::TaskQueue {
+ public:
+  ConnectionWorkers(size_t least, size_t most) : most_(std::max(least, most)) {
+    std::lock_guard lock(mutex_);
+    while (threads_.size() < least && spawn()) {
+    }
+  }
+  ~ConnectionWorkers() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(fn));
+      if (idle_ < jobs_.size() && threads_.size() < most_) spawn();
+    }
+    ready_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+ private:
+  // Under mutex_. When no thread can be made the job waits for a busy worker.
+  bool spawn() {
+    try {
+      threads_.emplace_back([this] { work(); });
+      return true;
+    } catch (const std::system_error& e) {
+      fw::Log::warn(fw::str("vedra-server: no further worker (", e.what(), ")"));
+      return false;
+    }
+  }
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const size_t most_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
 
 std::optional<std::string> text(const nlohmann::json& data, const char* key, size_t maxBytes) {
   auto it = data.find(key);
@@ -127,8 +205,13 @@ ReferenceServer::~ReferenceServer() {
 void ReferenceServer::addRoutes() {
   httplib::Server& http = *http_;
   http.set_payload_max_length(options_.maxBodyBytes);
-  http.set_read_timeout(5, 0);
-  http.set_write_timeout(5, 0);
+  // A client that stops in the middle of a request, or idles between requests, gives its
+  // worker back after these.
+  http.set_read_timeout(options_.readTimeoutSeconds, 0);
+  http.set_write_timeout(options_.readTimeoutSeconds, 0);
+  http.set_keep_alive_timeout(options_.readTimeoutSeconds);
+  const size_t most = options_.maxWorkers;
+  http.new_task_queue = [most] { return new ConnectionWorkers(8, most); };
   // The app puts two slashes between its API base and the path; one is fine too.
   http.Post(R"(/+devices/saveInfo)",
             [this](const httplib::Request& req, httplib::Response& res) { saveInfo(req, res); });
@@ -166,7 +249,34 @@ int ReferenceServer::bind() {
   } else {
     port_ = http_->bind_to_port(options_.bind, options_.port) ? options_.port : -1;
   }
+  if (port_ > 0) widenBacklog(port_);
   return port_;
+}
+
+// cpp-httplib listens with a backlog of 5: a burst of connections overflows it, and the ones
+// dropped wait for the kernel's retries (1 s, 3 s, 7 s, ...) however many workers are free.
+// Linux takes a second listen() on the same socket as a new backlog; the socket is the one of
+// ours that listens on the port.
+void ReferenceServer::widenBacklog(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) {
+      continue;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    int bound = -1;
+    if (address.ss_family == AF_INET) {
+      bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    }
+    if (bound == port && ::listen(fd, SOMAXCONN) != 0) {
+      fw::Log::warn("vedra-server: the connection backlog stays at 5");
+    }
+  }
 }
 
 bool ReferenceServer::serve() {

@@ -31,6 +31,10 @@ class ReferenceServer {
     std::string certFile;  // both set: HTTPS
     std::string keyFile;
     size_t maxBodyBytes = 8192;  // cpp-httplib refuses form bodies beyond 8 KiB in any case
+    // Seconds a connection may stay silent (inside a request or between two) before it closes.
+    int readTimeoutSeconds = 5;
+    // Connections served at once; one worker thread each.
+    size_t maxWorkers = 1024;
   };
 
   // Loads the game values and opens the store; nullptr and why when that fails or the options
@@ -54,6 +58,7 @@ class ReferenceServer {
   ReferenceServer(const Options& options, GameValues values, std::unique_ptr<ServerStore> store,
                   std::unique_ptr<httplib::Server> http);
   void addRoutes();
+  static void widenBacklog(int port);
   void saveInfo(const httplib::Request& req, httplib::Response& res);
   void saveEvent(const httplib::Request& req, httplib::Response& res);
   void fetchUnserespiele(const httplib::Request& req, httplib::Response& res);

@@ -28,6 +28,14 @@ int main(int argc, char** argv) {
   cli.add_option("--max-body", options.maxBodyBytes, "Largest request body in bytes")
       ->capture_default_str()
       ->check(CLI::Range(256, 1 << 20));
+  cli.add_option("--read-timeout", options.readTimeoutSeconds,
+                 "Seconds a connection may stay silent before it is closed")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 300));
+  cli.add_option("--max-workers", options.maxWorkers,
+                 "Connections served at once (one thread each); more wait for a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(8, 65536));
   CLI11_PARSE(cli, argc, argv);
 
   // SIGINT and SIGTERM are taken by a thread of their own, so stopping needs no work inside a

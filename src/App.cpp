@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "DBPatcher.h"
+#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
@@ -111,6 +112,7 @@ App::~App() {
 
 // Last made, first dropped; the settings model goes last, as every other model may still write.
 void App::dropModels() {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(nullptr);
   playerOptions_.reset();
   adsModel_.reset();
   logsModel_.reset();
@@ -127,6 +129,10 @@ void App::dropModels() {
 // --- start-up chain ---------------------------------------------------------------------------
 
 void App::openDatabase() {
+  // Half-written files of a game that was killed or ran out of space are of no use to anyone.
+  for (const std::string& file : fw::files::removeStaleTemporaries(options_.storageDir)) {
+    log("Removed the unfinished write " + file);
+  }
   std::string shipped = fw::files::join(options_.installDir, "assets/db/" + config_.DB_PROD);
   std::string workingDir = fw::files::join(options_.storageDir, "assets/db");
   std::string error;
@@ -332,6 +338,7 @@ void App::startApp() {
     preloader_.reset();
   }
   reloading_ = false;
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(langModel_.get());
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
   views_->buildDefaultViewAndHeader();
   setLocalTime();
@@ -754,6 +761,10 @@ int64_t App::soundLengthMs(const std::string& name) {
 
 bool App::quietHours() {
   return !playerOptions_ || playerOptions_->quietHours();
+}
+
+bool App::reducedMotion() const {
+  return playerOptions_ && playerOptions_->get(PlayerOptionsModel::REDUCED_MOTION) != 0;
 }
 
 double App::waitingMultiplier() {

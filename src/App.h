@@ -184,6 +184,8 @@ class App : public fw::Sprite,
   // The player's comfort options; null between two games of a reload.
   PlayerOptionsModel* playerOptions() const { return playerOptions_.get(); }
   bool quietHours() override;
+  // The player's "less motion" option; off while no game is loaded.
+  bool reducedMotion() const;
   GameViews* views() const { return views_.get(); }
   // The views of the running game; null between the games of a reload.
   Header* gameHeader() const;

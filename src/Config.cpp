@@ -177,9 +177,10 @@ std::string Config::capitaliseWords(const std::string& text) {
       if (c >= 'a' && c <= 'z') {
         out[i] = static_cast<char>(c - 'a' + 'A');
       } else if (c == 0xC3 && i + 1 < out.size()) {
-        // ä ö ü (U+00E4, U+00F6, U+00FC) become Ä Ö Ü: the second byte loses 0x20.
+        // The small letters à .. þ (ä ö ü, é, ñ ...; not ÷) are C3 A0 .. C3 BE in UTF-8 and
+        // their capitals lie 0x20 below them.
         unsigned char n = static_cast<unsigned char>(out[i + 1]);
-        if (n == 0xA4 || n == 0xB6 || n == 0xBC) out[i + 1] = static_cast<char>(n - 0x20);
+        if (n >= 0xA0 && n <= 0xBE && n != 0xB7) out[i + 1] = static_cast<char>(n - 0x20);
       }
       atStart = false;
     }

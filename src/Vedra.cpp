@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "App.h"
 #include "Config.h"
+#include "control/Autoplay.h"
 #include "framework/audio/Audio.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
   double timeScale = 1;
   int width = 640;
   int height = 1136;
+  std::optional<uint64_t> autoplaySeed;
+  std::vector<std::string> inputs;
+  std::string transcript;
   cli.add_flag("--headless", headless, "No window: software rendering into memory");
   cli.add_option("--data-dir", dataDir, "Private storage (default: $XDG_DATA_HOME/vedra)");
   cli.add_option("--assets", assetsDir, "The install directory or its assets/ folder");
@@ -63,6 +69,14 @@ int main(int argc, char** argv) {
                "Exit 0 once the views are built, printing how long it took");
   cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(1, 8192));
+  cli.add_option("--autoplay", autoplaySeed,
+                 "The game plays itself: decisions at random with this seed (as `vedra-story "
+                 "play --seed`); it quits at a game over or the story's end");
+  cli.add_option("--inputs", inputs,
+                 "With --autoplay: typed into the name and code inputs, in order (then Alex)")
+      ->delimiter(',');
+  cli.add_option("--transcript", transcript,
+                 "Appends one line per shown node to FILE, in the format of `vedra-story play`");
   CLI11_PARSE(cli, argc, argv);
 
   vedra::Config& config = vedra::Config::getInstance();
@@ -100,6 +114,16 @@ int main(int argc, char** argv) {
   fw::FontLibrary::instance().setFallbackFiles(fw::FontLibrary::systemFallbackFiles());
   config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
   auto audio = fw::Audio::create(loop);
+
+  std::unique_ptr<vedra::Autoplay> autoplay;
+  if (autoplaySeed || !transcript.empty()) {
+    vedra::Autoplay::Options autoplayOptions;
+    autoplayOptions.seed = autoplaySeed;
+    autoplayOptions.inputs = inputs;
+    autoplayOptions.transcriptFile = transcript;
+    autoplayOptions.onEnd = [&loop] { loop.quit(0); };
+    autoplay = std::make_unique<vedra::Autoplay>(loop, autoplayOptions);
+  }
 
   vedra::App::Options options;
   options.installDir = installDirFrom(assetsDir);
@@ -143,6 +167,7 @@ int main(int argc, char** argv) {
   app->finishWrites(QUIT_WRITES_MS);
   display.stage().removeChildren();
   app.reset();
+  autoplay.reset();
   vedra::AssetManager::destroy();
   return exitCode ? exitCode : code;
 }

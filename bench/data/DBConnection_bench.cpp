@@ -1,8 +1,9 @@
 // The database layer's costs: single-row updates through the queue (each one a round trip to
 // the database thread and back, callback included, with its own WAL commit), whole settings
-// rows, and what an open costs, of which the key derivation is most.
+// rows, and what an open costs, of which the key derivation is most, and its page check.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/connection/local/DBConnection.h"
 #include "utils/connection/local/DBEngine.h"
+#include "tools/story/DefaultKey.h"
 
 namespace vedra {
 namespace {
@@ -134,6 +136,35 @@ void BM_FirstReadAfterKey(benchmark::State& state) {
 BENCHMARK(BM_FirstReadAfterKey)
     ->Arg(64000)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// The check every open now makes: PRAGMA quick_check over the shipped story's file on a fresh
+// handle (keyed and read once, as at a start; that part is not timed). Its share of a start is
+// this against BM_OpenWorkingCopy and the second start of bench/scripts/startup.sh.
+void BM_OpenCheckOfTheShippedStory(benchmark::State& state) {
+  testdb::TempDir dir;
+  const std::string path = dir.file("story.db");
+  std::filesystem::copy_file(VEDRA_SHIPPED_STORY, path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_key(db, DEFAULT_DB_PASS, 16);
+    sqlite3_exec(db, "PRAGMA cipher_page_size = 1024; SELECT count(*) FROM sqlite_master",
+                 nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    if (sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      state.SkipWithError("quick_check failed");
+    }
+    state.PauseTiming();
+    sqlite3_close_v2(db);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenCheckOfTheShippedStory)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -1,6 +1,8 @@
 #include "model/Node.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "model/Values.h"
 
@@ -16,11 +18,20 @@ int64_t asInteger(const nlohmann::json& value, int64_t fallback) {
   return Values::toInteger(value, fallback);
 }
 
+// A whole number that a row id can hold; 3e31 or 1e19 name no node (and would not convert).
 std::optional<int64_t> asId(const nlohmann::json& value) {
   if (value.is_null() || value.is_boolean()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    uint64_t id = value.get<uint64_t>();
+    if (id > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(id);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
   double number = Values::toNumber(value);
   if (!std::isfinite(number) || number != std::trunc(number)) return std::nullopt;
   if (value.is_string() && Values::toText(value).empty()) return std::nullopt;
+  // 2^63 itself is the first double outside int64_t.
+  if (number >= 9223372036854775808.0 || number < -9223372036854775808.0) return std::nullopt;
   return static_cast<int64_t>(number);
 }
 

@@ -88,6 +88,11 @@ int32_t Values::toWholeNumber(const nlohmann::json& value) {
 }
 
 int64_t Values::toInteger(const nlohmann::json& value, int64_t fallback) {
+  if (value.is_number_unsigned()) {
+    const uint64_t number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return fallback;
+    return static_cast<int64_t>(number);
+  }
   if (value.is_number_integer()) return value.get<int64_t>();
   double number = toNumber(value);
   if (value.is_null() || !std::isfinite(number)) return fallback;

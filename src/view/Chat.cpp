@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Config.h"
+#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "control/IHeader.h"
 #include "framework/animation/Juggler.h"
@@ -145,7 +147,9 @@ void Chat::showHistory(const NodeList& history) {
   if (!chatList_) return;
   // The list is off the display: the entries only gather in its backlog, silently.
   chatList_->setAlpha(0);
+  rebuilding_ = true;
   for (const NodePtr& node : history) loadMessage(node, false);
+  rebuilding_ = false;
   addChildAt(chatList_, getChildIndex(buttonTop_.get()));
   chatList_->scrollToEnd(true, 0);
   NodesModel* nodes = chat_.nodesModel();
@@ -211,6 +215,7 @@ void Chat::addEntry(const std::shared_ptr<ChatListEntry>& entry, float gap) {
 
 void Chat::loadMessage(const NodePtr& node, bool sound, double delaySeconds) {
   if (!node || !chatList_) return;
+  if (!firstShowing(node)) return;
   checkDay(node);
   const float gap = getCurrentGap(node->type);
   if (!node->is(Node::DECISION) && decisions_) {
@@ -224,6 +229,7 @@ void Chat::loadMessage(const NodePtr& node, bool sound, double delaySeconds) {
     }
   }
   showNode(node, sound, delaySeconds, gap);
+  if (Autoplay* autoplay = Autoplay::active(); autoplay && !rebuilding_) autoplay->nodeShown(node);
   if (node->is(Node::TEXT) && node->has("battery") && node->field("battery") != false) {
     if (IHeader* header = chat_.header()) header->setBatteryState(node->text("battery"));
   }
@@ -289,6 +295,12 @@ void Chat::showSocial(bool sound) {
     addEntry(social, GAP_NEWTYPE);
     if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
     if (bottom_) bottom_->setMode("social", {{"type", nullptr}, {"text", ""}});
+    if (Autoplay* autoplay = Autoplay::active(); autoplay && autoplay->playing()) {
+      std::weak_ptr<Social> entry = social;
+      autoplay->after(Autoplay::READ_MS, [entry] {
+        if (auto shown = entry.lock()) shown->choose("weiter");  // neither rates nor shares
+      });
+    }
   });
 }
 
@@ -317,6 +329,16 @@ void Chat::placeDecisions(const std::shared_ptr<DecisionList>& group) {
   addEntry(group, getCurrentGap("decision"));
   if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
   if (bottom_) bottom_->setDecisionMode(nullptr, nullptr);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    NodesModel* nodes = chat_.nodesModel();
+    const NodeList offered = nodes ? nodes->currentNodes() : NodeList{};
+    autoplay->decisionsOffered(offered);
+    if (offered.empty() || !autoplay->playing()) return;
+    const NodePtr chosen = offered[autoplay->chooseDecision(offered)];
+    autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, chosen] {
+      if (decisions_) onDecisionConfirmed(chosen);  // as the send button would
+    }));
+  }
 }
 
 void Chat::onDecisionShown(const NodePtr& decision) {
@@ -356,6 +378,9 @@ void Chat::onDecisionConfirmed(const NodePtr& decision) {
 
 void Chat::addUserMessage(const NodePtr& node, bool sound) {
   const int64_t readDelay = randomRange(1, 4);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    autoplay->answerShown(app.transl(node->text("text_id")));
+  }
   addEntry(
       std::make_shared<ChatMessageUser>(chat_, node, sound, true, static_cast<double>(readDelay)),
       getCurrentGap("textuser"));
@@ -368,8 +393,9 @@ void Chat::addUserMessage(const NodePtr& node, bool sound) {
 void Chat::setPicture() {
   const float gap = getCurrentGap("image");
   NodePtr first = firstCurrent();
-  if (!first) return;
+  if (!first || !firstShowing(first)) return;
   checkDay(first);
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->nodeShown(first);
   auto picture = std::make_shared<ChatPicture>(chat_, first, true);
   // Once: a picture reports its arrival a single time, and the story goes on from it.
   auto listener = std::make_shared<fw::EventDispatcher::ListenerId>(0);
@@ -387,6 +413,13 @@ void Chat::setInput() {
   if (!bottom_) return;
   bottom_->setInputMode(firstCurrent(),
                         lifetime.wrap([this](const std::string& name) { onNameEntered(name); }));
+  if (Autoplay* autoplay = Autoplay::active(); autoplay && autoplay->playing()) {
+    const NodePtr asked = firstCurrent();
+    autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, autoplay, asked] {
+      if (firstCurrent() != asked) return;
+      onNameEntered(Config::capitaliseWords(autoplay->nextInput()));  // typed and sent
+    }));
+  }
 }
 
 void Chat::onNameEntered(const std::string& name) {
@@ -638,6 +671,16 @@ void Chat::dispose() {
 }
 
 // --- Helpers ---------------------------------------------------------------------------------
+
+bool Chat::firstShowing(const NodePtr& node) {
+  if (node->is(Node::DECISION)) return true;  // a set is shown as one list, answered once
+  // Each pass of the story over a node has its own step number (a loop) or time stamp (a
+  // rewound chapter): those show it again, a repeated delivery does not.
+  if (shown_.insert({node->id, node->sort, node->date_start}).second) return true;
+  app.log(fw::str("Chat: node ", node->id, " of step ", node->sort, " is shown already"),
+          fw::LogLevel::Warning);
+  return false;
+}
 
 NodePtr Chat::firstCurrent() const {
   NodesModel* nodes = chat_.nodesModel();

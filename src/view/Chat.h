@@ -6,8 +6,11 @@
 // overlay), switches the bottom bar into the mode the node needs, and carries the player's
 // answers back into the story: the chosen decision, the typed name, a received picture, a closed
 // overlay, the social choice. UI thread only.
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "control/IChatView.h"
 #include "framework/display/KeyEvent.h"
@@ -109,6 +112,8 @@ class Chat : public MainView, public IChatView {
   void onDecisionConfirmed(const NodePtr& decision);
   void onNameEntered(const std::string& name);
   NodePtr firstCurrent() const;
+  // False when the node, in this step, is in the list already.
+  bool firstShowing(const NodePtr& node);
   // The walk goes on after node; the result reaches the chat controller.
   void continueAfter(const NodePtr& node);
   // Runs fn after seconds on the animation clock, unless the view is gone or dropped by then.
@@ -133,6 +138,9 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<DefaultBg> defaultbg_next_;
   std::shared_ptr<AlternativeBg> alternativebg_next_;
   uint64_t bgFade_ = 0;  // the cross-fade's tween on the app's juggler
+  // Node id, step and time stamp of every entry placed.
+  std::set<std::tuple<int64_t, int64_t, int64_t>> shown_;
+  bool rebuilding_ = false;  // the history is being placed again
 };
 
 }  // namespace vedra

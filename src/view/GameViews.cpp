@@ -1,6 +1,7 @@
 #include "view/GameViews.h"
 
 #include "App.h"
+#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
@@ -169,6 +170,11 @@ std::shared_ptr<fw::DisplayObject> GameViews::makeStartScreen(std::function<void
         if (auto shown = weak.lock()) shown->showText();
       },
       VedraStart::TEXT_DELAY);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    autoplay->screenOpened("start screen", [weak] {
+      if (auto shown = weak.lock()) shown->pressStart();
+    });
+  }
   return screen;
 }
 
@@ -194,9 +200,16 @@ void GameViews::showStoryOverlay(const NodePtr& node, std::function<void()> clos
     if (closed) closed();
   });
   app_.addOverlay(overlay);
+  if (Autoplay* autoplay = Autoplay::active()) {
+    // Closed as the player's last tap closes it.
+    autoplay->overlayOpened(node, [weak, event] {
+      if (auto shown = weak.lock()) shown->dispatchEventWith(event);
+    });
+  }
 }
 
 void GameViews::showGameOverScreen(const NodePtr& node) {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(node);
   if (node && node->chapter_id == GameOverScreen29::CHAPTER) {
     if (!gameOver29_ || gameOver29_->parent() != &middle_) {
       const bool german = language() == "de";
@@ -231,6 +244,7 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
 }
 
 void GameViews::showEndScreen(bool fade) {
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
   auto screen = std::make_shared<EndScreen>(app_, fade);
   endScreen_ = screen;
   app_.addOverlay(screen);
@@ -255,6 +269,7 @@ void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {
     if (chat_) chat_->setAlpha(0);
   };
   hooks.faded = std::move(faded);
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
   app_.addOverlay(std::make_shared<FadeText>(app_, node, std::move(hooks)));
 }
 

@@ -210,5 +210,29 @@ TEST(DBPatcher, TheShippedDatabaseOpensAndNeedsNoPatch) {
   EXPECT_EQ(c.rows("SELECT count(*) AS n FROM ads")->at(0)["n"], 2);
 }
 
+// A player who started on an old release and one who starts on this one must read the same
+// texts: every text the patches write equals the shipped file's row, and the shipped variables
+// hold a new game's values.
+TEST_F(DBPatcherTest, TheShippedDatabaseEqualsAnUpgradedCopy) {
+  const std::string shipped = std::string(VEDRA_TEST_ASSETS_DIR) + "/db/TorviaDB.db";
+  if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no shipped database built";
+  start(1, 1);
+  patch();
+  ASSERT_EQ(value("SELECT version FROM settings"), 4);
+  RawDb upgraded(c.working());
+  RawDb fresh(shipped, DEFAULT_DB_PASS);
+  const std::string written =
+      "SELECT identifier, language, text FROM texts WHERE id IN (6893, 6894) OR "
+      "(id BETWEEN 7355 AND 7418) OR identifier = 'Unsere Apps (Ads)' ORDER BY identifier, "
+      "language";
+  const DBRows patched = upgraded.rows(written);
+  ASSERT_EQ(patched.size(), 22u);
+  EXPECT_EQ(fresh.rows(written), patched);
+  EXPECT_EQ(fresh.value("SELECT text FROM texts WHERE id = 7399"), "Auch interessant:");
+  EXPECT_EQ(fresh.value("SELECT version FROM settings"), 4);
+  EXPECT_EQ(fresh.rows("SELECT name, value FROM variables WHERE type = 'input' ORDER BY name"),
+            (DBRows{{{"name", "kombination"}, {"value", "0"}}, {{"name", "username"}, {"value", ""}}}));
+}
+
 }  // namespace
 }  // namespace vedra

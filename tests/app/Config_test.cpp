@@ -54,6 +54,9 @@ TEST_F(ConfigTest, CapitaliseWordsKeepsTheSpacing) {
   EXPECT_EQ(Config::capitaliseWords(" özil"), " Özil");
   EXPECT_EQ(Config::capitaliseWords("mcQueen"), "McQueen");
   EXPECT_EQ(Config::capitaliseWords(""), "");
+  EXPECT_EQ(Config::capitaliseWords("über alles"), "Über Alles");
+  EXPECT_EQ(Config::capitaliseWords("élodie ñuñez ß"), "Élodie Ñuñez ß");
+  EXPECT_EQ(Config::capitaliseWords("÷x"), "÷x");
 }
 
 TEST_F(ConfigTest, NumberOfDayRoundsUp) {

@@ -17,14 +17,16 @@ def main():
         failures.append("--quit-when-ready exited %d: %s" % (done.returncode, done.stderr[-400:]))
     elif game.value("SELECT localtime FROM settings") in (None, "-1"):
         failures.append("--quit-when-ready left localtime unset")
+    game.remove()
 
     for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT)):
         game = vedra_run.Game(args)
         # A player who has pressed start: the story runs without anyone at the screen.
         game.run("--quit-when-ready")
         game.sql("UPDATE settings SET app_init = 1")
-        process = game.start("--time-scale", "200")
-        time.sleep(3)
+        # Playing itself, so the start screen is passed and the story is under way.
+        process = game.start("--time-scale", "200", "--autoplay", "1")
+        time.sleep(5)
         process.send_signal(number)
         try:
             code = process.wait(timeout=20)
@@ -40,6 +42,7 @@ def main():
             failures.append("%s: localtime unset" % name)
         if steps < 1 or stored != steps:
             failures.append("%s: step counter %d, newest stored step %d" % (name, steps, stored))
+        game.remove()
 
     for failure in failures:
         print("FAIL:", failure)

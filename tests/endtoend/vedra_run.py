@@ -3,6 +3,7 @@ shell. Shared by the end-to-end tests and the crash campaign."""
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -37,7 +38,9 @@ class Game:
         return os.path.join(self.data_dir, "assets", "db", "TorviaDB.db")
 
     def command(self, *options):
-        return [self.args.vedra, "--headless", "--assets", self.args.assets,
+        # A small screen: the software renderer costs by the pixel, the story does not.
+        return [self.args.vedra, "--headless", "--width", "90", "--height", "160",
+                "--assets", self.args.assets,
                 "--data-dir", self.data_dir, *options]
 
     def run(self, *options, timeout=60):
@@ -52,13 +55,19 @@ class Game:
     def sql(self, statement):
         """Rows of one statement as lists of text; raises when the shell reports an error."""
         statement = statement.strip().rstrip(";") + ";"
-        script = "PRAGMA key = '%s';\n.mode list\n.separator '|'\n%s\n" % (self.key, statement)
+        script = ("PRAGMA key = '%s';\n.mode list\n.separator '|'\nSELECT '--rows--';\n%s\n"
+                  % (self.key, statement))
         done = subprocess.run(["sqlcipher", self.database], input=script, capture_output=True,
                               text=True, timeout=60)
         if done.returncode != 0 or "Error" in done.stderr:
             raise RuntimeError("sqlcipher: " + done.stderr.strip())
-        lines = [line for line in done.stdout.splitlines() if line != "ok"]
-        return [line.split("|") for line in lines]
+        lines = done.stdout.splitlines()
+        if "--rows--" not in lines:
+            raise RuntimeError("sqlcipher: the key does not open " + self.database)
+        return [line.split("|") for line in lines[lines.index("--rows--") + 1:]]
+
+    def remove(self):
+        shutil.rmtree(self.data_dir, ignore_errors=True)
 
     def value(self, statement):
         rows = self.sql(statement)

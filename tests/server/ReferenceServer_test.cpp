@@ -8,6 +8,12 @@
 #include <openssl/x509v3.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -244,6 +250,58 @@ TEST_F(ReferenceServerTest, UpdateFilesAreServedFromTheChannelFolderOnly) {
   }
   EXPECT_EQ(client.Get("//updates/prod/app_update.json")->get_header_value("Content-Type"),
             "application/json");
+}
+
+// A loopback connection that has sent part of a request and then says nothing; -1 on failure.
+int openHalfRequest(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const char half[] = "GET /updates/prod/app_update.json HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, half, sizeof half - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof half - 1)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True while the server has not closed the connection (nothing to read, no end of file).
+bool stillOpen(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// Fourteen such connections held every worker of the server until their reads timed out, and
+// every other client waited that long. Now each gets its own worker: a normal request is
+// answered while all 200 of them are still open, long before the first read times out.
+TEST_F(ReferenceServerTest, IdleConnectionsDoNotHoldUpOtherClients) {
+  const std::string manifest = R"([{"app_version":5,"update_path":"patch5"}])";
+  writeFile(data.file("updates/prod/app_update.json"), manifest);
+  ServerProcess server({"--data", data.path(), "--read-timeout", "5"});
+  ASSERT_TRUE(server.listening()) << server.errors();
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = openHalfRequest(server.port());
+    ASSERT_GE(fd, 0) << "connection " << i;
+    idle.push_back(fd);
+  }
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(30, 0);
+  auto res = client.Get("/updates/prod/app_update.json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, manifest);
+  size_t open = 0;
+  for (int fd : idle) open += stillOpen(fd) ? 1 : 0;
+  EXPECT_EQ(open, idle.size());
+  // The silent ones are closed by their read time-out, not kept for good.
+  pollfd first{idle.front(), POLLIN, 0};
+  EXPECT_EQ(::poll(&first, 1, 15000), 1);
+  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(ReferenceServerTest, UnusableSettingsStopTheStartWithAReason) {

@@ -62,8 +62,10 @@ TEST(ShippedStoryCover, TheCoversWalkPlaysAsTheEngineDoes) {
     options.key = DEFAULT_DB_PASS;
     options.language = "en";
     for (const auto& choice : choices) {
-      if (choice.kind == story::StoryWalk::Choice::Kind::Decision) options.choiceIds.push_back(choice.node);
-      if (choice.kind == story::StoryWalk::Choice::Kind::Input) options.inputs.push_back(choice.typed);
+      if (choice.kind == story::StoryWalk::Choice::Kind::Decision)
+        options.choiceIds.push_back(choice.node);
+      if (choice.kind == story::StoryWalk::Choice::Kind::Input)
+        options.inputs.push_back(choice.typed);
       if (choice.kind == story::StoryWalk::Choice::Kind::Restart) ++options.restarts29;
     }
     const play::PlayEngine::Result result = play::PlayEngine::run(options);

@@ -1,9 +1,9 @@
 #include "HeadlessViews.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "Config.h"
 #include "control/ChatController.h"
 #include "model/LanguageModel.h"
 #include "model/NodesModel.h"
@@ -13,24 +13,6 @@
 #include "model/VariablesModel.h"
 
 namespace vedra::play {
-namespace {
-
-// The bottom bar capitalises the first letter of every blank-separated word of a typed name.
-std::string capitaliseWords(const std::string& text) {
-  std::string out = text;
-  bool start = true;
-  for (char& c : out) {
-    if (c == ' ') {
-      start = true;
-    } else {
-      if (start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      start = false;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 HeadlessViews::HeadlessViews(StoryHost& host, ChatController& controller,
                              std::vector<Line>& transcript)
@@ -176,7 +158,7 @@ void HeadlessViews::setInput() {
   setMode("input", {{"node_id", first->id}});
   // The typed value is not a message: like the chat, the transcript shows it only where the
   // story quotes it (the code goes out as the player's own message node).
-  const std::string name = capitaliseWords(nextInput ? nextInput() : typedName);
+  const std::string name = Config::capitaliseWords(nextInput ? nextInput() : typedName);
   VariablesModel* variables = host_.variablesModel();
   VariablePtr variable =
       variables ? variables->getVariableById(first->field("variable_id")) : nullptr;

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
 
 #include "StoryWorld.h"
+#include "control/Autoplay.h"
 #include "control/MainController.h"
 #include "model/NodesModel.h"
 
@@ -55,15 +55,6 @@ std::optional<std::vector<int>> PlayEngine::parseChoices(const std::string& text
     if (choices.back() < 1) return std::nullopt;
   }
   return choices;
-}
-
-std::string PlayEngine::formatTime(int64_t epochMs) {
-  std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &utc);
-  return buffer;
 }
 
 PlayEngine::Result PlayEngine::run(const Options& options) {
@@ -172,15 +163,13 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   return result;
 }
 
+std::string PlayEngine::formatTime(int64_t epochMs) {
+  return Autoplay::formatTime(epochMs);
+}
+
 void PlayEngine::print(const Result& result, std::ostream& out) {
   for (const Line& line : result.transcript) {
-    std::string side = line.side;
-    if (side.size() < 6) side.resize(6, ' ');
-    std::string text = line.text;
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
-      text.replace(at, 1, " / ");  // one line per shown node
-    }
-    out << formatTime(line.epochMs) << " " << side << " " << text << "\n";
+    out << Autoplay::formatLine(line.epochMs, line.side, line.text) << "\n";
   }
   out << result.last << "\n";
 }

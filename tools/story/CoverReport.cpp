@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <iomanip>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -284,8 +284,8 @@ void CoverReport::html(std::ostream& out) const {
       << "</style></head><body>\n";
   out << "<h1>Cover of " << escape(source_) << "</h1>\n<p class=sum>";
   if (result_.mode == "random") {
-    out << result_.runs << " random play-throughs, seed " << result_.seed << ", "
-        << result_.threads << " threads";
+    out << result_.runs << " random play-throughs, seed " << result_.seed << ", " << result_.threads
+        << " threads";
   } else {
     out << "every option of every decision: " << result_.runs << " points of the story, "
         << count(result_.paths) << " ways through";
@@ -293,8 +293,8 @@ void CoverReport::html(std::ostream& out) const {
   out << ", " << fixed(result_.seconds, 2) << " s. Nodes reached: " << reachedNodes << " of "
       << graph_.order.size() << ". Waits are the busy waits the player sits through; "
       << "Skipcoins what skipping every one of them costs.</p>\n";
-  out << "<p><span class='verdict " << (ok ? "good'>every end reached, no dead end"
-                                           : "bad'>ends unreached or dead ends found")
+  out << "<p><span class='verdict "
+      << (ok ? "good'>every end reached, no dead end" : "bad'>ends unreached or dead ends found")
       << "</span></p>\n";
 
   out << "<h2>Ends and game overs</h2>\n<table><tr><th>end</th><th>chapter</th><th "
@@ -307,8 +307,8 @@ void CoverReport::html(std::ostream& out) const {
     out << "<tr><td class=" << (end.kind == EndKind::End ? "end" : "over") << ">"
         << escape(end.node ? graph_.nameOf(*end.node) : "?") << " <span class=muted>"
         << kindWord(end.kind) << "</span></td><td>" << (end.node ? end.node->chapter : 0)
-        << "</td><td class=n>" << count(end.reached) << "<br><span class=muted>"
-        << fixed(part, 1) << " %</span></td><td><div class=bar><i style='width:"
+        << "</td><td class=n>" << count(end.reached) << "<br><span class=muted>" << fixed(part, 1)
+        << " %</span></td><td><div class=bar><i style='width:"
         << fixed(std::min(100.0, std::max(part, 0.5)), 1) << "%'></i></div></td><td class=n>"
         << duration(end.medianWaitSeconds() * 1000) << "</td><td class=n>"
         << duration(end.longestWaitMs) << "</td><td class=n>" << end.medianCoins()
@@ -327,8 +327,9 @@ void CoverReport::html(std::ostream& out) const {
   bool header = false;
   for (const CoverResult::End& end : result_.ends) {
     if (end.kind == EndKind::End || end.kind == EndKind::GameOver) continue;
-    if (!header) out << "<h2>Dead ends</h2>\n<table><tr><th>node</th><th>why</th><th "
-                        "class=n>reached</th><th>fewest answers</th></tr>\n";
+    if (!header)
+      out << "<h2>Dead ends</h2>\n<table><tr><th>node</th><th>why</th><th "
+             "class=n>reached</th><th>fewest answers</th></tr>\n";
     header = true;
     out << "<tr><td class=dead>" << escape(endName(end)) << "</td><td>" << escape(end.why)
         << "</td><td class=n>" << count(end.reached) << "</td><td><code>"
@@ -346,7 +347,8 @@ void CoverReport::html(std::ostream& out) const {
   }
   out << "</table>\n";
 
-  auto listNodes = [&](const char* title, bool (*pick)(const CoverResult&, const StoryGraph::Node&)) {
+  auto listNodes = [&](const char* title,
+                       bool (*pick)(const CoverResult&, const StoryGraph::Node&)) {
     std::vector<const StoryGraph::Node*> nodes;
     for (const StoryGraph::Node* node : graph_.order) {
       if (pick(result_, *node)) nodes.push_back(node);
@@ -366,9 +368,8 @@ void CoverReport::html(std::ostream& out) const {
     }
     out << "</table>\n";
   };
-  listNodes("Nodes never reached", [](const CoverResult& r, const StoryGraph::Node& n) {
-    return r.hits[n.index] == 0;
-  });
+  listNodes("Nodes never reached",
+            [](const CoverResult& r, const StoryGraph::Node& n) { return r.hits[n.index] == 0; });
   listNodes("Decision options never taken", [](const CoverResult& r, const StoryGraph::Node& n) {
     return n.type == "decision" && !r.taken.count(n.id);
   });

@@ -107,6 +107,13 @@ const std::vector<std::string_view>& NodeTypes::paletteMembers() {
   return all;
 }
 
+const std::vector<std::string_view>& NodeTypes::optionalPaletteMembers() {
+  // The time on the player's own bubble, where the contact's time colour would not read; the
+  // game falls back to `message_time`.
+  static const std::vector<std::string_view> all = {"message_time_right"};
+  return all;
+}
+
 std::string_view NodeTypes::kindName(Kind kind) {
   switch (kind) {
     case Kind::Number:

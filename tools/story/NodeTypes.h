@@ -38,6 +38,8 @@ class NodeTypes {
   static std::vector<std::string_view> required(std::string_view type);
   // Members of a chat type's colour palette.
   static const std::vector<std::string_view>& paletteMembers();
+  // Members a palette may carry; each has a fallback in the game.
+  static const std::vector<std::string_view>& optionalPaletteMembers();
   static std::string_view kindName(Kind kind);
 };
 

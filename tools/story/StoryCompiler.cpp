@@ -12,6 +12,7 @@
 #include "StoryDatabase.h"
 #include "StoryIds.h"
 #include "StoryLoader.h"
+#include "StoryTraps.h"
 #include "framework/core/Files.h"
 
 namespace vedra::story {
@@ -28,6 +29,14 @@ StoryCompiler::ExitCode StoryCompiler::check(Diagnostics& diagnostics) {
   lock.load(lockPath(), diagnostics);
   StoryIds ids(story, lock, diagnostics);
   StoryChecker(story, ids, diagnostics).run();
+  if (!diagnostics.hasErrors()) {
+    std::string art = options_.artDir;
+    if (art.empty()) {
+      const std::filesystem::path beside = std::filesystem::path(options_.storyDir) / ".." / "art";
+      if (std::filesystem::exists(beside / "atlases")) art = beside.string();
+    }
+    StoryTraps(story, ids, diagnostics, {options_.assetsDir, art}).run();
+  }
   return diagnostics.hasErrors() ? EXIT_STORY_ERRORS : EXIT_OK;
 }
 

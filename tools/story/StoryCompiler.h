@@ -25,6 +25,10 @@ class StoryCompiler {
     std::string output;                 // build only
     std::string key = DEFAULT_DB_PASS;  // raw passphrase bytes
     std::string stamp;  // `modified` of the rows; empty: SOURCE_DATE_EPOCH or now (UTC)
+    // check only: an install folder whose pictures and sounds the story's names must find, and
+    // the art sources with the bubbles' colours (empty: STORY/../art when it exists).
+    std::string assetsDir;
+    std::string artDir;
   };
 
   struct Summary {

@@ -10,7 +10,8 @@ using What = StoryDiff::Change::What;
 
 std::string shortened(const std::string& text, size_t most = 70) {
   std::string out = text;
-  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at)) out.replace(at, 1, " / ");
+  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at))
+    out.replace(at, 1, " / ");
   if (out.size() > most) out = out.substr(0, most) + "…";
   return "\"" + out + "\"";
 }
@@ -41,11 +42,12 @@ std::vector<StoryDiff::Change> StoryDiff::run(Diagnostics& diagnostics) const {
       parts.push_back("type " + before.type + " -> " + after.type);
       if (saveCanStandOn(before))
         diagnostics.error(after.pos, "node `" + after_.nameOf(after) + "` (#" + std::to_string(id) +
-                                         ") changes its type from " + before.type + " to " + after.type +
-                                         ": a save that stands on it breaks");
+                                         ") changes its type from " + before.type + " to " +
+                                         after.type + ": a save that stands on it breaks");
     }
     if (before.chapter != after.chapter)
-      parts.push_back("chapter " + std::to_string(before.chapter) + " -> " + std::to_string(after.chapter));
+      parts.push_back("chapter " + std::to_string(before.chapter) + " -> " +
+                      std::to_string(after.chapter));
     if (before.children != after.children) {
       auto list = [](const std::vector<int64_t>& ids) {
         std::string out;
@@ -61,7 +63,8 @@ std::vector<StoryDiff::Change> StoryDiff::run(Diagnostics& diagnostics) const {
       if (!a.contains(member.key()))
         parts.push_back(member.key() + " added: " + member.value().dump());
       else if (a[member.key()] != member.value())
-        parts.push_back(member.key() + " " + a[member.key()].dump() + " -> " + member.value().dump());
+        parts.push_back(member.key() + " " + a[member.key()].dump() + " -> " +
+                        member.value().dump());
     }
     for (auto member = a.begin(); member != a.end(); ++member) {
       if (!b.contains(member.key())) parts.push_back(member.key() + " removed");
@@ -75,8 +78,9 @@ std::vector<StoryDiff::Change> StoryDiff::run(Diagnostics& diagnostics) const {
     if (after_.nodes.count(id)) continue;
     changes.push_back({What::NodeRemoved, id, before_.nameOf(before), describe(before)});
     if (saveCanStandOn(before))
-      diagnostics.error(old, "node `" + before_.nameOf(before) + "` (#" + std::to_string(id) + ", " +
-                                 before.type + ") is removed: a save that stands on it breaks");
+      diagnostics.error(old, "node `" + before_.nameOf(before) + "` (#" + std::to_string(id) +
+                                 ", " + before.type +
+                                 ") is removed: a save that stands on it breaks");
   }
 
   // Texts by row id; a text's identifier keeps its ids in the lock.
@@ -123,8 +127,8 @@ std::vector<StoryDiff::Change> StoryDiff::run(Diagnostics& diagnostics) const {
         break;
       }
     }
-    diagnostics.warning(pos, "text `" + identifier + "` changed in " + changed + " only; " + unchanged +
-                                 " may be a stale translation");
+    diagnostics.warning(pos, "text `" + identifier + "` changed in " + changed + " only; " +
+                                 unchanged + " may be a stale translation");
   }
   return changes;
 }
@@ -132,15 +136,17 @@ std::vector<StoryDiff::Change> StoryDiff::run(Diagnostics& diagnostics) const {
 void StoryDiff::print(const std::vector<Change>& changes, std::ostream& out) {
   std::map<What, int> counts;
   for (const Change& change : changes) ++counts[change.what];
-  out << "nodes: " << counts[What::NodeAdded] << " added, " << counts[What::NodeChanged] << " changed, "
-      << counts[What::NodeRemoved] << " removed; texts: " << counts[What::TextAdded] << " added, "
-      << counts[What::TextChanged] << " changed, " << counts[What::TextRemoved] << " removed\n";
+  out << "nodes: " << counts[What::NodeAdded] << " added, " << counts[What::NodeChanged]
+      << " changed, " << counts[What::NodeRemoved] << " removed; texts: " << counts[What::TextAdded]
+      << " added, " << counts[What::TextChanged] << " changed, " << counts[What::TextRemoved]
+      << " removed\n";
   static const std::map<What, const char*> words = {
       {What::NodeAdded, "node added  "},   {What::NodeChanged, "node changed"},
       {What::NodeRemoved, "node removed"}, {What::TextAdded, "text added  "},
       {What::TextChanged, "text changed"}, {What::TextRemoved, "text removed"}};
   for (const Change& change : changes) {
-    out << words.at(change.what) << " #" << change.id << " " << change.name << ": " << change.detail << "\n";
+    out << words.at(change.what) << " #" << change.id << " " << change.name << ": " << change.detail
+        << "\n";
   }
 }
 

@@ -655,7 +655,9 @@ void StoryLoader::readColors(Story::ChatType& type, const YAML::Node& map) {
   const auto& members = NodeTypes::paletteMembers();
   for (auto it = map.begin(); it != map.end(); ++it) {
     const std::string name = it->first.Scalar();
-    if (std::find(members.begin(), members.end(), name) == members.end()) {
+    const auto& optional = NodeTypes::optionalPaletteMembers();
+    if (std::find(members.begin(), members.end(), name) == members.end() &&
+        std::find(optional.begin(), optional.end(), name) == optional.end()) {
       diag_.error(pos(it->first),
                   "unknown palette member `" + name + "` (known: " + joined(members) + ")");
       continue;

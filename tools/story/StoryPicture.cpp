@@ -82,8 +82,9 @@ std::string fold(const std::string& text, size_t width = 26, int lines = 3) {
 std::string shade(double share) {
   if (share <= 0) return "#ffffff";
   const double t = std::sqrt(std::min(1.0, share));
-  const int r = static_cast<int>(225 - 175 * t), g = static_cast<int>(236 - 130 * t),
-            b = static_cast<int>(250 - 60 * t);
+  // Light enough at the deep end for the black labels to stay readable.
+  const int r = static_cast<int>(228 - 120 * t), g = static_cast<int>(238 - 85 * t),
+            b = static_cast<int>(252 - 32 * t);
   char colour[8];
   std::snprintf(colour, sizeof colour, "#%02x%02x%02x", r, g, b);
   return colour;
@@ -102,11 +103,13 @@ std::string StoryPicture::edgeLabel(const StoryGraph::Node& to) const {
 
 std::string StoryPicture::nodeStatement(const StoryGraph::Node& node) const {
   const Look look = lookOf(node.type);
-  std::string text = node.type == "condition" ? "" : CoverReport::gist(graph_, node, options_.language, 12);
+  std::string text =
+      node.type == "condition" ? "" : CoverReport::gist(graph_, node, options_.language, 12);
   std::string label = graph_.nameOf(node);
   if (!text.empty()) label += "\n" + fold(text);
   std::string fill = look.fill;
-  std::string tooltip = graph_.nameOf(node) + " (" + node.type + ", #" + std::to_string(node.id) + ")";
+  std::string tooltip =
+      graph_.nameOf(node) + " (" + node.type + ", #" + std::to_string(node.id) + ")";
   std::string style = look.style;
   if (options_.withCoverage) {
     auto it = options_.hits.find(node.id);
@@ -119,8 +122,8 @@ std::string StoryPicture::nodeStatement(const StoryGraph::Node& node) const {
     if (share <= 0) style += ",dashed";
   }
   std::string out = "  n" + std::to_string(node.id) + " [label=" + dotString(label) +
-                    " shape=" + look.shape + " style=" + dotString(style) + " fillcolor=" +
-                    dotString(fill) + " tooltip=" + dotString(tooltip);
+                    " shape=" + look.shape + " style=" + dotString(style) +
+                    " fillcolor=" + dotString(fill) + " tooltip=" + dotString(tooltip);
   if (graph_.isEnd(node)) {
     const bool over = node.type == "gameover";
     out += std::string(" penwidth=3 color=") + (over ? "\"#b3261e\"" : "\"#2f8f46\"");
@@ -134,14 +137,16 @@ std::string StoryPicture::dot() const {
   out << "digraph story {\n"
       << "  graph [rankdir=TB fontname=\"Lato,sans-serif\" fontsize=22 nodesep=0.25 ranksep=0.35 "
          "newrank=true labeljust=l];\n"
-      << "  node [fontname=\"Lato,sans-serif\" fontsize=11 margin=\"0.08,0.04\" color=\"#555555\"];\n"
+      << "  node [fontname=\"Lato,sans-serif\" fontsize=11 margin=\"0.08,0.04\" "
+         "color=\"#555555\"];\n"
       << "  edge [fontname=\"Lato,sans-serif\" fontsize=9 color=\"#777777\" arrowsize=0.6];\n";
   std::map<int64_t, std::vector<const StoryGraph::Node*>> chapters;
   for (const StoryGraph::Node* node : graph_.order) {
     if (shown(*node)) chapters[node->chapter].push_back(node);
   }
   for (const auto& [chapter, nodes] : chapters) {
-    out << "  subgraph cluster_" << chapter << " {\n    label=" << dotString("Chapter " + std::to_string(chapter))
+    out << "  subgraph cluster_" << chapter
+        << " {\n    label=" << dotString("Chapter " + std::to_string(chapter))
         << " style=\"rounded,filled\" fillcolor=\"#fafafa\" color=\"#bbbbbb\";\n";
     for (const StoryGraph::Node* node : nodes) out << "  " << nodeStatement(*node);
     out << "  }\n";
@@ -155,15 +160,17 @@ std::string StoryPicture::dot() const {
       if (!child) {
         target = "missing" + std::to_string(childId);
         if (!stubs[-childId]) {
-          out << "  " << target << " [label=" << dotString("#" + std::to_string(childId) + "\nno such node")
+          out << "  " << target
+              << " [label=" << dotString("#" + std::to_string(childId) + "\nno such node")
               << " shape=plaintext fontcolor=\"#b3261e\"];\n";
           stubs[-childId] = true;
         }
       } else if (!shown(*child)) {
         target = "out" + std::to_string(childId);
         if (!stubs[childId]) {
-          out << "  " << target << " [label=" << dotString("→ " + graph_.nameOf(*child) + "\nchapter " +
-                                                            std::to_string(child->chapter))
+          out << "  " << target << " [label="
+              << dotString("→ " + graph_.nameOf(*child) + "\nchapter " +
+                           std::to_string(child->chapter))
               << " shape=plaintext fontcolor=\"#555555\"];\n";
           stubs[childId] = true;
         }
@@ -173,7 +180,8 @@ std::string StoryPicture::dot() const {
       out << "  n" << node->id << " -> " << target;
       if (child) {
         const std::string label = edgeLabel(*child);
-        if (!label.empty()) out << " [label=" << dotString(fold(label, 22, 2)) << " fontcolor=\"#6a3d9a\"]";
+        if (!label.empty())
+          out << " [label=" << dotString(fold(label, 22, 2)) << " fontcolor=\"#6a3d9a\"]";
         if (child->type == "decision") out << " [color=\"#c9a400\"]";
       }
       out << ";\n";

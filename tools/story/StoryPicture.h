@@ -15,8 +15,8 @@ namespace vedra::story {
 class StoryPicture {
  public:
   struct Options {
-    std::optional<int64_t> chapter;          // only this chapter (edges out of it as stubs)
-    std::map<int64_t, double> hits;          // node id -> share of plays that reached it
+    std::optional<int64_t> chapter;  // only this chapter (edges out of it as stubs)
+    std::map<int64_t, double> hits;  // node id -> share of plays that reached it
     bool withCoverage = false;
     std::string language = "en";
   };

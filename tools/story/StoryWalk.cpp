@@ -57,6 +57,7 @@ StoryWalk::StoryWalk(const StoryGraph& graph, Hooks hooks)
   std::vector<std::set<std::string>> seen(count);
   auto offer = [&](size_t index, const std::string& value) {
     const std::string typed = Config::capitaliseWords(value);
+    if (typed.find_first_not_of(' ') == std::string::npos) return;  // the bar sends no blank name
     if (seen[index].insert(typed).second) candidates_[index].push_back(typed);
   };
   for (size_t i = 0; i < count; ++i) offer(i, DEFAULT_TYPED);

@@ -100,7 +100,8 @@ int runCover(const CoverArgs& args) {
 // --- end cover -------------------------------------------------------------------------------
 
 // --- graph and diff: both read the sources as the build would ---------------------------------
-std::optional<vedra::story::StoryGraph> loadSources(const std::string& dir, const std::string& lockPath,
+std::optional<vedra::story::StoryGraph> loadSources(const std::string& dir,
+                                                    const std::string& lockPath,
                                                     Diagnostics& diagnostics) {
   vedra::story::Story story;
   vedra::story::StoryLoader(diagnostics).loadDirectory(dir, story);
@@ -314,6 +315,10 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "report the problems of a story folder");
   check->add_option("story", options.storyDir, "folder of the story's .yaml files")->required();
   check->add_option("--lock", options.lockPath, "id lock file (default: STORY/ids.lock)");
+  check->add_option("--assets", options.assetsDir,
+                    "install folder (build/assets): warn of picture and sound names it lacks");
+  check->add_option("--art", options.artDir,
+                    "art sources with the bubbles' colours (default: STORY/../art)");
 
   vedra::play::PlayEngine::Options playOptions;
   std::string choices;
@@ -355,11 +360,13 @@ int main(int argc, char** argv) {
   cover->add_option("--lang", coverArgs.language, "language of the texts quoted (en)")
       ->check(CLI::IsMember({"de", "en"}));
   cover->add_option("-o,--output", coverArgs.html, "write the report as one HTML page");
-  cover->add_option("--json", coverArgs.json, "write the findings as JSON (for `graph --coverage`)");
+  cover->add_option("--json", coverArgs.json,
+                    "write the findings as JSON (for `graph --coverage`)");
   cover->add_option("--lock", coverArgs.lock, "id lock file naming the nodes (story/ids.lock)");
   cover->add_option("--key", coverArgs.keyHex, "database key as 32 hex digits (default: built-in)");
-  cover->add_option("--restart-chapter-29", coverArgs.restarts,
-                    "how often a play restarts chapter 29 after its game over (1)")
+  cover
+      ->add_option("--restart-chapter-29", coverArgs.restarts,
+                   "how often a play restarts chapter 29 after its game over (1)")
       ->check(CLI::Range(0, 10));
   cover->add_option("--threads", coverArgs.threads, "threads of the random runs (all cores)");
   cover->footer(

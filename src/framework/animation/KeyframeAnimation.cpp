@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "framework/core/Log.h"
 
@@ -9,6 +11,11 @@ namespace fw {
 namespace {
 
 using json = nlohmann::json;
+
+// A member of the wrong kind, named for the log line that refuses the file.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 float easeValue(KeyframeAnimation::Ease ease, float u) {
   constexpr float kHalfPi = 1.57079632679f;
@@ -36,21 +43,27 @@ std::optional<KeyframeAnimation::Ease> easeNamed(const std::string& name) {
   return std::nullopt;
 }
 
+// A number that fits a float; anything else (text, 1e300) counts as absent.
+std::optional<float> asFloat(const json& value) {
+  if (!value.is_number()) return std::nullopt;
+  double v = value.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(v);
+}
+
 std::optional<float> number(const json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  double v = it->get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
-  return static_cast<float>(v);
+  if (it == object.end()) return std::nullopt;
+  return asFloat(*it);
 }
 
 std::optional<KeyframeAnimation::Vec2> pair(const json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
-      !(*it)[1].is_number()) {
-    return std::nullopt;
-  }
-  return KeyframeAnimation::Vec2{(*it)[0].get<float>(), (*it)[1].get<float>()};
+  if (it == object.end() || !it->is_array() || it->size() != 2) return std::nullopt;
+  auto x = asFloat((*it)[0]);
+  auto y = asFloat((*it)[1]);
+  if (!x || !y) return std::nullopt;
+  return KeyframeAnimation::Vec2{*x, *y};
 }
 
 KeyframeAnimation::Track parseTrack(const json& j, const std::string& where) {
@@ -100,7 +113,10 @@ std::optional<KeyframeAnimation::Clip> parseClip(const json& j, const std::strin
   }
   clip.durationMs = *duration;
   clip.fps = std::max(0.0f, number(j, "fps").value_or(0));
-  clip.loop = j.value("loop", false);
+  if (auto loop = j.find("loop"); loop != j.end()) {
+    if (!loop->is_boolean()) throw Refused(str(where, ": loop ", loop->dump(), " is not true or false"));
+    clip.loop = loop->get<bool>();
+  }
   if (auto tracks = j.find("tracks"); tracks != j.end() && tracks->is_array()) {
     for (const auto& t : *tracks) {
       if (!t.is_object() || !t.value("piece", json()).is_string()) {
@@ -158,6 +174,20 @@ std::shared_ptr<KeyframeAnimation> KeyframeAnimation::parse(std::string_view tex
 
 std::shared_ptr<KeyframeAnimation> KeyframeAnimation::fromJson(const json& j,
                                                                const std::string& what) {
+  // A member of the wrong kind ("loop": [], "version": "1") refuses the whole file: the view
+  // that wanted it shows nothing, and the start goes on.
+  try {
+    return read(j, what);
+  } catch (const Refused& e) {
+    Log::error(str("keyframes ", e.what(), "; file refused"));
+  } catch (const json::exception& e) {
+    Log::error(str("keyframes ", what, ": a member has the wrong type (", e.what(), "); file refused"));
+  }
+  return nullptr;
+}
+
+std::shared_ptr<KeyframeAnimation> KeyframeAnimation::read(const json& j,
+                                                           const std::string& what) {
   if (!j.is_object() || !j.contains("armatures") || !j["armatures"].is_object()) {
     Log::error(str("keyframes ", what, ": no armatures"));
     return nullptr;
@@ -166,8 +196,14 @@ std::shared_ptr<KeyframeAnimation> KeyframeAnimation::fromJson(const json& j,
     Log::error(str("keyframes ", what, ": unknown format ", f->dump()));
     return nullptr;
   }
-  if (j.value("version", 1) > 1) {
-    Log::warn(str("keyframes ", what, ": version ", j.value("version", 1), " read as 1"));
+  if (auto v = j.find("version"); v != j.end()) {
+    if (!v->is_number()) {
+      Log::error(str("keyframes ", what, ": version ", v->dump(), " is no number"));
+      return nullptr;
+    }
+    if (v->get<double>() > 1) {
+      Log::warn(str("keyframes ", what, ": version ", v->dump(), " read as 1"));
+    }
   }
   auto anim = std::make_shared<KeyframeAnimation>();
   if (auto a = j.find("atlas"); a != j.end() && a->is_string())

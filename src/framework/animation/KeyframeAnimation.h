@@ -26,8 +26,9 @@
 // clockwise, default 0) and "ease" for the segment it starts: "linear" (default), "in", "out",
 // "inout" (sine curves) or "hold" (keep the value until the next key).
 // Each property is interpolated over the keys that state it: before the first it has the first
-// value, after the last the last one. Unknown fields are ignored. A broken file is refused with
-// a log line; a broken key or animation is passed over with one and the rest plays.
+// value, after the last the last one. Unknown fields are ignored. A broken file, or one with a
+// member of the wrong kind ("loop": [], "version": "1"), is refused with a log line; a key or
+// animation that lacks what it needs is passed over with one and the rest plays.
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +99,9 @@ class KeyframeAnimation {
   std::vector<std::string> armatureNames() const;
 
  private:
+  static std::shared_ptr<KeyframeAnimation> read(const nlohmann::json& json,
+                                                 const std::string& what);
+
   std::string atlas_;
   std::map<std::string, Armature> armatures_;
 };

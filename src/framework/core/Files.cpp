@@ -1,5 +1,6 @@
 #include "framework/core/Files.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +86,26 @@ bool copyFile(const std::string& from, const std::string& to, std::string* error
   auto bytes = readText(from, error);
   if (!bytes) return false;
   return writeAtomic(to, *bytes, error);
+}
+
+std::vector<std::string> removeStaleTemporaries(const std::string& dir) {
+  std::vector<std::string> removed;
+  for (const std::string& path : listFilesRecursive(dir)) {
+    const std::string name = fs::path(path).filename().string();
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0 || at + 4 == name.size()) continue;
+    const std::string digits = name.substr(at + 4);
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    // A writer that still runs (another process on the same folder) finishes its own file.
+    if (pid != ::getpid() && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+    std::error_code ec;
+    if (fs::remove(path, ec)) removed.push_back(path);
+  }
+  return removed;
 }
 
 bool makeDirectories(const std::string& path, std::string* error) {

@@ -19,6 +19,9 @@ bool writeAtomic(const std::string& path, const void* data, size_t size,
                  std::string* error = nullptr);
 bool writeAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
 bool copyFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Removes what interrupted atomic writes left below dir: files named "<name>.tmp<PID>" whose
+// process no longer runs. Gives the paths removed.
+std::vector<std::string> removeStaleTemporaries(const std::string& dir);
 bool makeDirectories(const std::string& path, std::string* error = nullptr);
 bool remove(const std::string& path);
 // Every regular file below dir, recursively, sorted by path.

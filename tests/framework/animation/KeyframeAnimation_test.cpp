@@ -81,6 +81,39 @@ TEST(KeyframeAnimation, RefusesWhatIsNotAKeyframeFile) {
   }
 }
 
+// These escaped as exceptions and stopped the start inside an unrelated database callback.
+TEST(KeyframeAnimation, AMemberOfTheWrongKindRefusesTheFileInsteadOfThrowing) {
+  auto file = [&](const std::string& top, const std::string& clipMembers) {
+    return R"({"format": "vedra-keyframes", )" + top + R"("armatures": {"a": {"animations": {)" +
+           R"("start": {"duration_ms": 100, )" + clipMembers + R"("tracks": []}}}}})";
+  };
+  for (const std::string& text : {
+           file(R"("version": "1", )", ""),
+           file(R"("version": null, )", ""),
+           file("", R"("loop": [], )"),
+           file("", R"("loop": 1, )"),
+           file("", R"("loop": "yes", )"),
+       }) {
+    SCOPED_TRACE(text);
+    std::shared_ptr<KeyframeAnimation> anim;
+    EXPECT_NO_THROW(anim = KeyframeAnimation::parse(text, "wrong kind"));
+    EXPECT_EQ(anim, nullptr);
+  }
+  // Numbers beyond a float are no numbers: the key and the pivot are passed over, the file plays.
+  auto huge = KeyframeAnimation::parse(
+      R"({"armatures": {"a": {"origin": [1e300, 0], "animations": {"start": {"duration_ms": 100,
+          "fps": 1e300, "tracks": [{"piece": "p", "pivot": [0, -1e39],
+          "keys": [{"t": 1e39, "x": 1}, {"t": 0, "x": 1e300, "y": 2}]}]}}}}})",
+      "huge");
+  ASSERT_TRUE(huge);
+  const auto* start = huge->clip("a", "start");
+  ASSERT_TRUE(start);
+  EXPECT_FALSE(start->tracks[0].pivot);
+  EXPECT_EQ(start->fps, 0);
+  EXPECT_EQ(start->tracks[0].poseAt(50).x, 0);
+  EXPECT_EQ(start->tracks[0].poseAt(50).y, 2);
+}
+
 TEST(KeyframeAnimation, TheShippedLoadingAnimationsParseAndTheirLoopsJoin) {
   struct Shipped {
     const char* file;

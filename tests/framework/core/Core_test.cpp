@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,6 +66,33 @@ TEST(Files, AtomicWriteReadAndPathChecks) {
   EXPECT_TRUE(fw::files::isInside(dir.string(), (dir / "a/b/c.PNG").string()));
   EXPECT_FALSE(fw::files::isInside(dir.string(), (dir / "a/../../etc/passwd").string()));
   EXPECT_FALSE(fw::files::isInside((dir / "a").string(), (dir / "ab").string()));
+  fs::remove_all(dir);
+}
+
+// A game killed in the middle of an atomic write leaves "<name>.tmp<PID>" beside the file; the
+// next start removes it, but not what a running writer is still writing, nor files of other
+// names.
+TEST(Files, TheNextStartRemovesWhatInterruptedAtomicWritesLeft) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vedra-stale-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_TRUE(fw::files::makeDirectories((dir / "assets/files").string()));
+  // A process id that no process holds: beyond the kernel's limit of 2^22.
+  const std::vector<std::string> stale = {(dir / "assets/files/pic.png.tmp99999999").string(),
+                                          (dir / ("settings.json.tmp" + std::to_string(::getpid()))).string()};
+  const std::vector<std::string> kept = {
+      (dir / "assets/files/pic.png").string(),
+      (dir / ("running.json.tmp" + std::to_string(::getppid()))).string(),  // a live writer
+      (dir / "notes.tmp").string(), (dir / "a.tmp12x").string(), (dir / ".tmp123").string()};
+  for (const auto& path : stale) ASSERT_TRUE(fw::files::writeAtomic(path, std::string("half")));
+  for (const auto& path : kept) ASSERT_TRUE(fw::files::writeAtomic(path, std::string("kept")));
+  std::vector<std::string> removed = fw::files::removeStaleTemporaries(dir.string());
+  std::sort(removed.begin(), removed.end());
+  std::vector<std::string> expected = stale;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  for (const auto& path : kept) EXPECT_TRUE(fw::files::exists(path)) << path;
+  EXPECT_TRUE(fw::files::removeStaleTemporaries((dir / "missing").string()).empty());
   fs::remove_all(dir);
 }
 

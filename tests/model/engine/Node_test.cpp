@@ -46,6 +46,10 @@ TEST(Node, UnusablePayloadsLeaveANodeWithoutContentAndSayWhy) {
       {R"({"delay_busy": -5})", "outside 0 .. one year", {}},
       {R"({"delay_busy": 1e12})", "outside 0 .. one year", {}},
       {R"({"delay_writing": "soon"})", "is no number", {}},
+      // Beyond what a row id holds: converting them was undefined behaviour.
+      {R"({"children": [3e31, -1e19, 18446744073709551615, "9.3e18", 4]})", "which is no id", {4}},
+      {R"({"children": [9223372036854775807, -9223372036854775808]})", "",
+       {INT64_MAX, INT64_MIN}},
   };
   for (const Case& c : cases) {
     std::string problems;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "tools/story/DefaultKey.h"
@@ -110,6 +111,21 @@ TEST(PlayEngine, TheSameSeedPlaysTheSameWay) {
   // The list comes first: the first answer is "No" whatever the seed draws.
   ASSERT_GE(first.transcript.size(), 3u);
   EXPECT_EQ(first.transcript[2].text, "No");
+}
+
+// The play tool capitalised only ASCII letters, so its transcripts differed from the game's
+// for a name like this one.
+TEST(PlayEngine, ATypedNameIsCapitalisedAsTheGameDoesIt) {
+  const std::string shipped = std::string(VEDRA_TEST_ASSETS_DIR) + "/db/TorviaDB.db";
+  if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no shipped database built";
+  PlayEngine::Options options;
+  options.database = shipped;
+  options.key = DEFAULT_DB_PASS;
+  options.language = "en";
+  options.inputs = {"über alles"};
+  const std::string transcript = printed(PlayEngine::run(options));
+  EXPECT_NE(transcript.find("Über Alles"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("über alles"), std::string::npos);
 }
 
 TEST(PlayEngine, SaysWhatIsWrongWithTheCommand) {

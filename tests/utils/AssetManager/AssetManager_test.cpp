@@ -494,11 +494,14 @@ TEST_F(AssetManagerTest, TheGamesLongSoundsHaveTheirLengthAtOnceAndPlayRightAfte
   }
 
   auto music = manager.playSound("loop", 0, -1, 0.6f);
-  int64_t start = loop_.now();
+  // The loop's clock is real here: the end is timed from the moment of the call, not before.
+  const int64_t start = loop_.now();
   auto rain = manager.playSound("amb_rain", 19000, 0, 1);
+  const int64_t started = loop_.now();
   bool rainEnded = false;
   rain->setEndHandler([&] { rainEnded = true; });
-  EXPECT_EQ(rain->endsAtMs(), start + 1000);
+  EXPECT_GE(rain->endsAtMs(), start + 1000);
+  EXPECT_LE(rain->endsAtMs(), started + 1000);
   ASSERT_TRUE(loop_.runUntil([&] { return music->isMixing() && rain->isMixing(); }));
   ASSERT_TRUE(loop_.runUntil([&] { return rainEnded; }, 3000));
   EXPECT_GE(loop_.now(), start + 1000);

@@ -65,6 +65,26 @@ TEST_F(BackgroundsTest, TheFogDriftsAndTurnsRedAndBackEveryThirtyToHundredTwenty
   bg->removeFromParent();
 }
 
+TEST_F(BackgroundsTest, LessMotionHoldsTheFogStillUntilThePlayerTurnsItOff) {
+  host->reduced = true;
+  auto bg = stage().addChild(std::make_shared<DefaultBg>(*host));
+  for (int step = 0; step < 2000 && !bg->fog; ++step) {
+    world->loop().runUntil([&] { return bg->fog != nullptr; }, 5);
+    world->advance(1);
+  }
+  ASSERT_NE(bg->fog, nullptr);
+  const float offset = bg->fog->offset();
+  EXPECT_EQ(secondsUntil([&] { return bg->fog2->alpha() > 0; }, 150), -1) << "no colour change";
+  EXPECT_EQ(bg->fog->offset(), offset) << "no drift";
+  // The menu announces the change the same way battery saving does.
+  host->reduced = false;
+  host->events.dispatchEventWith(DefaultBg::BATTERYSAVE_OFF);
+  play(1000);
+  EXPECT_NE(bg->fog->offset(), offset);
+  EXPECT_GE(secondsUntil([&] { return bg->fog2->alpha() > 0; }, 125), 0);
+  bg->removeFromParent();
+}
+
 TEST_F(BackgroundsTest, AChangedBackgroundCrossFadesInAndEndsInItsPlainLight) {
   startChat();
   ASSERT_TRUE(playUntil([&] { return chat->defaultbg() && chat->defaultbg()->fog; }));

@@ -72,10 +72,12 @@ class TestChatHost : public ChatHost {
   void rateApp() override { calls.push_back("rate"); }
   void shareApp() override { calls.push_back("share"); }
   fw::EventDispatcher* appEvents() override { return &events; }
+  bool reducedMotion() override { return reduced; }
 
   std::shared_ptr<ChatController> controller;
   std::vector<std::string> calls;
   fw::EventDispatcher events;  // the app's events
+  bool reduced = false;        // the player's "less motion" option
 
  private:
   play::StoryWorld& world_;

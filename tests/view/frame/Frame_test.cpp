@@ -21,6 +21,7 @@
 #include "model/AdsModel.h"
 #include "model/ChatTypesModel.h"
 #include "model/NodesModel.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/utils/connection/local/TestDatabase.h"
@@ -227,6 +228,68 @@ TEST_F(FrameTest, TheSwitchesWriteTheSettingsTheirLooksShow) {
   EXPECT_EQ(activated, 1);
   EXPECT_EQ(deactivated, 1);
   EXPECT_TRUE(menu().isOpen());  // switches leave the menu open
+}
+
+TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
+  start();
+  openMenu();
+  PlayerOptionsModel* options = app->playerOptions();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->get(PlayerOptionsModel::TEXT_SIZE), 100);
+  EXPECT_TRUE(menu().isSelected("lessmotion_off"));
+  EXPECT_TRUE(menu().isSelected("quiethours_on"));
+  int activated = 0, deactivated = 0;
+  app->addEventListener(MainMenu::BATTERYSAVE_ACTIVATE, [&](fw::Event&) { ++activated; });
+  app->addEventListener(MainMenu::BATTERYSAVE_DEACTIVATE, [&](fw::Event&) { ++deactivated; });
+  struct Case {
+    const char* press;
+    int64_t textSize, reducedMotion, quietHours;
+    int activated, deactivated;  // the background's still/move events so far
+  };
+  const std::vector<Case> cases = {
+      {"textsize", 125, 0, 1, 0, 0},
+      {"textsize", 150, 0, 1, 0, 0},
+      {"lessmotion_on", 150, 1, 1, 1, 0},
+      {"batterysave_on", 150, 1, 1, 2, 0},
+      {"batterysave_off", 150, 1, 1, 2, 0},  // less motion still holds the background
+      {"lessmotion_off", 150, 0, 1, 2, 1},
+      {"lessmotion_on", 150, 1, 1, 3, 1},
+      {"quiethours_off", 150, 1, 0, 3, 1},
+  };
+  for (const Case& c : cases) {
+    tap(menu().switchButton(c.press));
+    pass(50);
+    EXPECT_EQ(options->get(PlayerOptionsModel::TEXT_SIZE), c.textSize) << c.press;
+    EXPECT_EQ(options->get(PlayerOptionsModel::REDUCED_MOTION), c.reducedMotion) << c.press;
+    EXPECT_EQ(options->get(PlayerOptionsModel::QUIET_HOURS), c.quietHours) << c.press;
+    EXPECT_EQ(activated, c.activated) << c.press;
+    EXPECT_EQ(deactivated, c.deactivated) << c.press;
+  }
+  EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
+  screenshot("menu_comfort_en");
+
+  display->stage().removeChild(app.get());
+  app.reset();
+  ready = 0;
+  start();
+  ASSERT_TRUE(drive([&] { return app->playerOptions() && app->playerOptions()->loaded(); }));
+  EXPECT_EQ(app->playerOptions()->get(PlayerOptionsModel::TEXT_SIZE), 150);
+  EXPECT_TRUE(app->reducedMotion());
+  EXPECT_FALSE(app->quietHours());
+  openMenu();
+  EXPECT_TRUE(menu().isSelected("lessmotion_on"));
+  EXPECT_TRUE(menu().isSelected("quiethours_off"));
+  EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
+  // Back to the first step after the largest.
+  menu().pressSwitch("textsize");
+  pass(50);
+  EXPECT_EQ(app->playerOptions()->get(PlayerOptionsModel::TEXT_SIZE), 100);
+  settings().setSetting("language", "de");
+  app->reloadSoon();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  pass(2500);
+  openMenu();
+  screenshot("menu_comfort_de");
 }
 
 TEST_F(FrameTest, NotificationsAreAskedForOnlyWhileNotAllowed) {

@@ -1,5 +1,6 @@
 #include "utils/connection/local/DBConnection.h"
 
+#include <ctime>
 #include <exception>
 #include <filesystem>
 
@@ -108,7 +109,25 @@ DBOpenResult DBConnection::openWorkingCopy(DBEngine& engine) {
   const std::string& working = options_.workingFile;
   std::error_code ec;
   // An empty file holds nothing to keep: it is what an interrupted first start leaves.
-  const bool missing = !fs::exists(working, ec) || fs::file_size(working, ec) == 0;
+  bool missing = !fs::exists(working, ec) || fs::file_size(working, ec) == 0;
+  const auto size = missing ? 0 : fs::file_size(working, ec);
+  if (!missing && !ec && size < MIN_DATABASE_BYTES && !options_.shippedFile.empty() &&
+      fs::exists(options_.shippedFile)) {
+    // Too short for one page: no progress can be in it, and opened it would pass for an empty
+    // database. It is kept beside (with its journal) and the game starts anew.
+    const std::string aside = fw::str(working, ".short-", ::time(nullptr));
+    for (const char* side : {"", "-wal", "-shm"}) {
+      if (fs::exists(working + side, ec)) fs::rename(working + side, aside + side, ec);
+      if (ec) {
+        fw::Log::error(fw::str("Could not move ", working, side, " aside: ", ec.message()));
+        return DBOpenResult{false, working + " is too short to be a database and cannot be moved aside: " + ec.message(), 0};
+      }
+    }
+    fw::Log::error(fw::str("The working copy held only ", size,
+                           " bytes, too few for a database; kept as ", aside,
+                           ", a new game starts from the shipped database"));
+    missing = true;
+  }
   std::string error;
   const fs::path folder = fs::path(working).parent_path();
   if (missing && !folder.empty() && !fw::files::makeDirectories(folder.string(), &error)) {
@@ -119,6 +138,18 @@ DBOpenResult DBConnection::openWorkingCopy(DBEngine& engine) {
     // Side files of an earlier file would otherwise be replayed into the fresh copy.
     fs::remove(working + "-wal", ec);
     fs::remove(working + "-shm", ec);
+    // A damaged or foreign shipped file would become the player's game: it is read first.
+    DBOpenResult shipped{true, "", 1};
+    if (fs::exists(options_.shippedFile, ec)) {
+      shipped = DBEngine::check(options_.shippedFile, options_.key, true);
+      if (shipped.ok && shipped.tables == 0) {
+        shipped = DBOpenResult{false, options_.shippedFile + " holds no tables", 0};
+      }
+    }
+    if (!shipped.ok) {
+      fw::Log::error("The shipped database is unusable: " + shipped.message);
+      return DBOpenResult{false, "the shipped database is unusable: " + shipped.message, 0};
+    }
     if (!fw::files::copyFile(options_.shippedFile, working, &error)) {
       // No empty file is created in its place: the next start tries the copy again.
       fw::Log::error("Could not copy the shipped database: " + error);

@@ -38,6 +38,9 @@ class DBConnection {
   using FailureCallback = std::function<void(const std::string& message)>;
   using OpenCallback = std::function<void(const DBOpenResult&)>;
 
+  // Fewer bytes than one page of the game's files cannot hold a database.
+  static constexpr uintmax_t MIN_DATABASE_BYTES = 1024;
+
   struct Options {
     std::string shippedFile;           // the read-only copy in the install directory; empty: none
     std::string workingFile;           // the player's copy in private storage

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -85,18 +86,71 @@ bool DBEngine::inTransaction() const {
 DBOpenResult DBEngine::open(const std::string& path, const std::string& key, bool create) {
   close();
   DBOpenResult result;
+  // A connection that may write replays a pending journal into the file when it closes, so a
+  // copy with one (the game was killed) is checked without write access first.
+  std::error_code ec;
+  const auto journal = std::filesystem::file_size(path + "-wal", ec);
+  const bool journalPending = !ec && journal > 0;
+  if (journalPending) {
+    result = check(path, key, false);
+    if (!result.ok) return result;
+    result = DBOpenResult{};
+  }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     result.message = fw::str("cannot open ", path, ": ", db_ ? sqlite3_errmsg(db_) : "no memory");
     close();
     return result;
   }
-  if (!setUp(path, key, &result)) {
+  if (!setUp(path, key, !journalPending, &result)) {
     close();
     return result;
   }
   result.ok = true;
   return result;
+}
+
+DBOpenResult DBEngine::check(const std::string& path, const std::string& key, bool immutable) {
+  DBEngine reader;
+  DBOpenResult result;
+  // As a URI, so that the file can be opened as one that nobody writes (no locks, no journal).
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      uri += fw::str('%', "0123456789ABCDEF"[(c >> 4) & 0xF], "0123456789ABCDEF"[c & 0xF]);
+    } else {
+      uri += c;
+    }
+  }
+  if (immutable) uri += "?immutable=1";
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  if (sqlite3_open_v2(uri.c_str(), &reader.db_, flags, nullptr) != SQLITE_OK) {
+    result.message = fw::str("cannot open ", path, ": ",
+                             reader.db_ ? sqlite3_errmsg(reader.db_) : "no memory");
+    return result;
+  }
+  if (!reader.readWithKey(path, key, &result) || !reader.checkPages(path, &result)) return result;
+  result.ok = true;
+  return result;
+}
+
+bool DBEngine::checkPages(const std::string& path, DBOpenResult* result) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string findings;
+  // The first few findings say enough; a badly damaged file has hundreds.
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(4)", -1, &stmt, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const unsigned char* line = sqlite3_column_text(stmt, 0);
+    if (!findings.empty()) findings += "; ";
+    findings += line ? reinterpret_cast<const char*>(line) : "";
+    rc = SQLITE_OK;
+  }
+  std::replace(findings.begin(), findings.end(), '\n', ' ');
+  if (rc != SQLITE_DONE) findings = sqlite3_errmsg(db_);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_DONE && findings == "ok") return true;
+  result->message = path + " is damaged (" + findings + ")";
+  return false;
 }
 
 bool DBEngine::countTables(DBOpenResult* result) {
@@ -129,7 +183,8 @@ bool DBEngine::countTables(DBOpenResult* result) {
   return false;
 }
 
-bool DBEngine::setUp(const std::string& path, const std::string& key, DBOpenResult* result) {
+bool DBEngine::readWithKey(const std::string& path, const std::string& key,
+                           DBOpenResult* result) {
   sqlite3_extended_result_codes(db_, 1);
   // Only other connections to the file could hold its lock (tools, tests); wait for them.
   sqlite3_busy_timeout(db_, 5000);
@@ -152,6 +207,14 @@ bool DBEngine::setUp(const std::string& path, const std::string& key, DBOpenResu
     result->message = path + result->message;
     return false;
   }
+  return true;
+}
+
+bool DBEngine::setUp(const std::string& path, const std::string& key, bool checkFirst,
+                     DBOpenResult* result) {
+  if (!readWithKey(path, key, result)) return false;
+  // Before the first write: a damaged copy is refused as it is, never written.
+  if (checkFirst && !checkPages(path, result)) return false;
   // Only takes effect on a file without tables; the game never compacts automatically.
   execPlain("PRAGMA auto_vacuum = NONE", nullptr);
 

@@ -36,8 +36,13 @@ class DBEngine {
   // Opens path with the key (the UTF-8 bytes of the configured text) and sets the file up:
   // 1024-byte pages, no automatic compaction, WAL journal with synchronous=NORMAL when the folder
   // is writable. create allows a missing file to be created empty. A file that the key cannot
-  // read (foreign, damaged or encrypted with another key) fails here, not at the first query.
+  // read (foreign or encrypted with another key) fails here, not at the first query, and so
+  // does a damaged one (PRAGMA quick_check), before anything is written to it.
   DBOpenResult open(const std::string& path, const std::string& key, bool create);
+  // Opens path read-only, reads it with the key and checks every page of its tables; the
+  // reason when it cannot serve. immutable: nobody writes the file (the shipped database), so
+  // it is read without locks or journal.
+  static DBOpenResult check(const std::string& path, const std::string& key, bool immutable);
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -63,7 +68,12 @@ class DBEngine {
   void remember(const std::string& sql, std::unique_ptr<DBStatement> statement);
   // Reads the schema (the first read derives the key); the reason is in result when it fails.
   bool countTables(DBOpenResult* result);
-  bool setUp(const std::string& path, const std::string& key, DBOpenResult* result);
+  // The key, the page size and a first read (countTables).
+  bool readWithKey(const std::string& path, const std::string& key, DBOpenResult* result);
+  // PRAGMA quick_check; the findings in result when it is not "ok".
+  bool checkPages(const std::string& path, DBOpenResult* result);
+  bool setUp(const std::string& path, const std::string& key, bool checkFirst,
+             DBOpenResult* result);
   void clearCache();
 
   sqlite3* db_ = nullptr;

@@ -83,6 +83,10 @@ void AppChatHost::rateApp() {
 void AppChatHost::shareApp() {
   app_.openShare();
 }
+bool AppChatHost::reducedMotion() {
+  return app_.reducedMotion();
+}
+
 fw::EventDispatcher* AppChatHost::appEvents() {
   return &app_.appEvents();
 }

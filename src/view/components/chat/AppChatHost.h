@@ -41,6 +41,7 @@ class AppChatHost : public ChatHost {
   void shareApp() override;
   void fetchUpdateFile() override;
   fw::EventDispatcher* appEvents() override;
+  bool reducedMotion() override;
 
  private:
   App& app_;

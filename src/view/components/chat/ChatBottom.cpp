@@ -403,7 +403,10 @@ void ChatBottom::offerSkip() {
   // Three blinks after the busy look has settled, then the button stays.
   skipButton_->setAlpha(0);
   auto skip = skipButton_;
-  app.juggler().add(
+  if (chat_.reducedMotion()) {
+    fade(skipButton_, 1, 0.2, DELAY_BUSY);
+  } else {
+    app.juggler().add(
       fw::Tween(skip, 1.0)
           .animate(skip.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .setDelay(DELAY_BUSY)
@@ -411,6 +414,7 @@ void ChatBottom::offerSkip() {
           .setReverse(true)
           .onComplete(lifetime.wrap([this] { fade(skipButton_, 1); }))
           .setGuard(lifetime));
+  }
   skipButton_->setTouchable(true);
   refreshSkipCosts();
   skipInterval_ = app.loop().setInterval(SKIP_REFRESH_MS, lifetime.wrap([this] {
@@ -551,6 +555,11 @@ void ChatBottom::stopCursor() {
 
 void ChatBottom::blinkCursor() {
   stopCursor();
+  if (chat_.reducedMotion()) {
+    // A steady cursor still shows where the answer goes.
+    blinker_->setAlpha(1);
+    return;
+  }
   app.juggler().add(
       fw::Tween(blinker_, BLINK)
           .animate(blinker_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)

@@ -8,6 +8,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/Sprite.h"
 #include "framework/display/TextField.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
 #include "view/components/MainmenuShare.h"
@@ -81,6 +82,12 @@ void MainMenu::buildView() {
   addRow(y += ROW_STEP, "push", "push_on", app.transl("ein"), "push_off", app.transl("aus"));
   addRow(y += ROW_STEP, "batterysave", "batterysave_on", app.transl("ein"), "batterysave_off",
          app.transl("aus"));
+  // The player's comfort options.
+  addCycleRow(y += ROW_STEP, "textsize", "textsize");
+  addRow(y += ROW_STEP, "lessmotion", "lessmotion_on", app.transl("ein"), "lessmotion_off",
+         app.transl("aus"));
+  addRow(y += ROW_STEP, "quiethours", "quiethours_on", app.transl("ein"), "quiethours_off",
+         app.transl("aus"));
   addLink(y += ROW_STEP + 8, "news", "news_btn_desc");
   addLink(y += ROW_STEP, "games", "games_btn_desc");
   addLink(y += ROW_STEP, "support", "support");
@@ -148,6 +155,17 @@ void MainMenu::addRow(float y, const std::string& labelId, const std::string& le
   }
 }
 
+void MainMenu::addCycleRow(float y, const std::string& labelId, const std::string& name) {
+  addRow(y, labelId, name, "", "", "");
+  // One wide button in place of the pair; each press takes the next step.
+  auto it = switches_.find("");
+  if (it != switches_.end()) {
+    panel_->removeChild(it->second.button.get());
+    switches_.erase(it);
+  }
+  switches_[name].button->setSize(2 * SWITCH_W + 2, SWITCH_H);
+}
+
 void MainMenu::addLink(float y, const std::string& row, const std::string& labelId) {
   ChatTypePtr type = game_.activeChatType();
   auto button =
@@ -190,6 +208,24 @@ void MainMenu::setButtons() {
   for (const auto& [name, selected] : looks) {
     auto it = switches_.find(name);
     if (it != switches_.end()) showSwitch(it->second, selected);
+  }
+  if (PlayerOptionsModel* options = game_.playerOptions()) {
+    const bool less = options->get(PlayerOptionsModel::REDUCED_MOTION) != 0;
+    const bool quiet = options->quietHours();
+    const std::pair<const char*, bool> comfort[] = {{"lessmotion_on", less},
+                                                    {"lessmotion_off", !less},
+                                                    {"quiethours_on", quiet},
+                                                    {"quiethours_off", !quiet}};
+    for (const auto& [name, selected] : comfort) {
+      auto it = switches_.find(name);
+      if (it != switches_.end()) showSwitch(it->second, selected);
+    }
+    auto size = switches_.find("textsize");
+    if (size != switches_.end()) {
+      showSwitch(size->second, true);
+      size->second.button->setLabel(
+          std::to_string(options->get(PlayerOptionsModel::TEXT_SIZE)) + " %");
+    }
   }
 }
 
@@ -246,12 +282,38 @@ void MainMenu::pressSwitch(const std::string& name) {
     const int saving = name == "batterysave_on" ? 1 : 0;
     if (settings->getSettingInt("batterysave") != saving) {
       settings->setSetting("batterysave", saving);
-      const char* event = saving ? BATTERYSAVE_ACTIVATE : BATTERYSAVE_DEACTIVATE;
-      dispatchEventWith(event);
-      game_.dispatchEventWith(event);
+      // The background keeps still while "less motion" asks for it.
+      if (saving || !game_.reducedMotion()) announceStillness(saving != 0);
     }
+  } else {
+    pressComfortSwitch(name);
   }
   setButtons();
+}
+
+void MainMenu::announceStillness(bool still) {
+  const char* event = still ? BATTERYSAVE_ACTIVATE : BATTERYSAVE_DEACTIVATE;
+  dispatchEventWith(event);
+  game_.dispatchEventWith(event);
+}
+
+void MainMenu::pressComfortSwitch(const std::string& name) {
+  PlayerOptionsModel* options = game_.playerOptions();
+  SettingsModel* settings = game_.settingsModel();
+  if (!options || !settings) return;
+  if (name == "textsize") {
+    const int64_t size = options->get(PlayerOptionsModel::TEXT_SIZE);
+    options->set(PlayerOptionsModel::TEXT_SIZE, size >= 150 ? 100 : size >= 125 ? 150 : 125);
+  } else if (name == "lessmotion_on" || name == "lessmotion_off") {
+    const bool less = name == "lessmotion_on";
+    if (game_.reducedMotion() != less) {
+      options->set(PlayerOptionsModel::REDUCED_MOTION, less ? 1 : 0);
+      // Battery saving already holds the background still.
+      if (settings->getSettingInt("batterysave") == 0) announceStillness(less);
+    }
+  } else if (name == "quiethours_on" || name == "quiethours_off") {
+    options->set(PlayerOptionsModel::QUIET_HOURS, name == "quiethours_on" ? 1 : 0);
+  }
 }
 
 void MainMenu::openLink(const std::string& row) {

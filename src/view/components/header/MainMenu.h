@@ -1,7 +1,8 @@
 #pragma once
 // The main menu: a small panel that grows out of the header's menu button over the dimmed chat,
-// with the switches for sound, language, notifications and battery saving and the links to the
-// news page, the maker's other game and support; the cross-promotion banners fade in below it.
+// with the switches for sound, language, notifications, battery saving, text size, less motion
+// and quiet hours, and the links to the news page, the maker's other game and support; the
+// cross-promotion banners fade in below it.
 // It also holds the countdown of the contact's running busy wait, which runs whether or not the
 // menu is open. One per game, hidden until the player opens it. UI thread only.
 #include <cstdint>
@@ -29,7 +30,7 @@ class MainMenu : public MainView {
   static constexpr const char* BATTERYSAVE_ACTIVATE = "onBatterysaveActivate";
   static constexpr const char* BATTERYSAVE_DEACTIVATE = "onBatterysaveDeactivate";
   static constexpr float PANEL_WIDTH = 338;  // design units
-  static constexpr float PANEL_HEIGHT = 484;
+  static constexpr float PANEL_HEIGHT = 640;
   static constexpr float DIM_ALPHA = 0.8f;
 
   explicit MainMenu(App& game);
@@ -72,6 +73,11 @@ class MainMenu : public MainView {
   void addRow(float y, const std::string& labelId, const std::string& left,
               const std::string& leftLabel, const std::string& right,
               const std::string& rightLabel);
+  // A row with one wide button that steps through its values (the text size).
+  void addCycleRow(float y, const std::string& labelId, const std::string& name);
+  void pressComfortSwitch(const std::string& name);
+  // Tells the background to hold still or move again.
+  void announceStillness(bool still);
   void addLink(float y, const std::string& row, const std::string& labelId);
   void showSwitch(Switch& item, bool selected);
   void placePanel();

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/utils/connection/local/TestDatabase.h"
+#include "tools/story/DefaultKey.h"
 
 namespace vedra {
 namespace {
@@ -321,6 +324,161 @@ TEST(DBConnection, AReadOnlyDataFolderReadsButRefusesWritesAndLosesNothing) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(std::filesystem::exists(c.working()));
   lock(false);
+}
+
+}  // namespace
+}  // namespace vedra
+
+namespace vedra {
+namespace {
+
+using testdb::Connection;
+using testdb::LogRecorder;
+
+// The game's own shipped database, encrypted as it ships.
+std::string realShippedFile() {
+  return std::string(VEDRA_TEST_ASSETS_DIR) + "/db/TorviaDB.db";
+}
+
+// Starts opening c's working copy with the built-in key, made from `shipped` when missing.
+void startWithBuiltInKey(Connection& c, const std::string& shipped) {
+  c.opened.reset();
+  DBConnection::Options options{shipped, c.working(), DEFAULT_DB_PASS};
+  c.db = std::make_unique<DBConnection>(c.loop, options,
+                                        [&c](const DBOpenResult& r) { c.opened = r; });
+}
+
+// Overwrites the middle of the page in the middle of the file.
+void damageMiddlePage(const std::string& path) {
+  std::string bytes = testdb::readBytes(path);
+  const size_t pages = bytes.size() / 1024;
+  ASSERT_GT(pages, 8u);
+  const size_t at = (pages / 2) * 1024 + 300;
+  for (size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5a);
+  testdb::writeBytes(path, bytes);
+}
+
+// A damaged page in the middle of a played working copy: the game showed text identifiers and
+// went on writing into the file. Now the open fails, naming the damage, and the file is left
+// exactly as it was, also when the journal of a killed game is still beside it.
+TEST(DBConnection, AWorkingCopyWithADamagedPageIsRefusedAndNeverWritten) {
+  if (!std::filesystem::exists(realShippedFile())) GTEST_SKIP() << "no shipped database built";
+  for (const bool journalPending : {false, true}) {
+    SCOPED_TRACE(journalPending ? "journal of a killed game beside it" : "closed cleanly");
+    LogRecorder log;
+    Connection c;
+    startWithBuiltInKey(c, realShippedFile());
+    ASSERT_TRUE(c.loop.runUntil([&] { return c.opened.has_value(); }) && c.opened->ok);
+    c.db->exec("UPDATE settings SET node_sort = 42");
+    ASSERT_TRUE(c.drain());
+    const std::string played = c.dir.file("played.db");
+    if (journalPending) {
+      // What a kill leaves: the file and its journal, as they are while the game runs.
+      std::filesystem::copy_file(c.working(), played);
+      std::filesystem::copy_file(c.working() + "-wal", played + "-wal");
+      c.close();
+      ASSERT_GT(std::filesystem::file_size(played + "-wal"), 0u);
+    } else {
+      c.close();
+      std::filesystem::copy_file(c.working(), played);
+    }
+    std::filesystem::remove(c.working());
+    std::filesystem::remove(c.working() + "-wal");
+    std::filesystem::remove(c.working() + "-shm");
+    std::filesystem::rename(played, c.working());
+    if (journalPending) std::filesystem::rename(played + "-wal", c.working() + "-wal");
+    damageMiddlePage(c.working());
+    const std::string before = testdb::readBytes(c.working());
+    const std::string journalBefore = testdb::readBytes(c.working() + "-wal");
+
+    startWithBuiltInKey(c, realShippedFile());
+    std::optional<int64_t> written = 0;
+    c.db->exec("UPDATE settings SET node_sort = 43", [&](std::optional<int64_t> id) { written = id; });
+    ASSERT_TRUE(c.drain());
+    ASSERT_FALSE(c.opened->ok);
+    EXPECT_NE(c.opened->message.find("is damaged"), std::string::npos) << c.opened->message;
+    EXPECT_FALSE(written.has_value());
+    c.close();
+    EXPECT_EQ(testdb::readBytes(c.working()), before);
+    EXPECT_EQ(testdb::readBytes(c.working() + "-wal"), journalBefore);
+    EXPECT_EQ(log.count("Copied the shipped database"), 1u);  // by the first start only
+  }
+}
+
+// One byte or half a page holds no progress; opened, it passed for an empty database. It is
+// kept beside the new copy, which starts a new game from the shipped file.
+TEST(DBConnection, AWorkingCopyTooShortForADatabaseIsMovedAsideAndTheGameStartsAnew) {
+  for (const size_t size : {size_t{1}, size_t{512}}) {
+    SCOPED_TRACE(size);
+    LogRecorder log;
+    Connection c;
+    c.ship(4, 4, "INSERT INTO texts (id, identifier, language, text) VALUES (1, 'a', 'de', 'neu')");
+    std::filesystem::create_directories(std::filesystem::path(c.working()).parent_path());
+    testdb::writeBytes(c.working(), std::string(size, '\x17'));
+    testdb::writeBytes(c.working() + "-wal", "left over");
+    ASSERT_TRUE(c.open()) << c.opened->message;
+    EXPECT_EQ(c.opened->tables, 11);
+    EXPECT_EQ(c.rows("SELECT text FROM texts WHERE id = 1")->at(0)["text"], "neu");
+    EXPECT_TRUE(log.has("too few for a database"));
+    c.close();
+    std::vector<std::string> aside;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(c.working()).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".short-") != std::string::npos) aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 2u);  // the file and its journal
+    std::sort(aside.begin(), aside.end());
+    const std::string kept = (std::filesystem::path(c.working()).parent_path() / aside[0]).string();
+    EXPECT_EQ(testdb::readBytes(kept), std::string(size, '\x17'));
+    EXPECT_EQ(testdb::readBytes(kept + "-wal"), "left over");
+  }
+}
+
+// The shipped file is read before it becomes the player's game: a damaged or foreign one is
+// not copied, and the start stops with the reason.
+TEST(DBConnection, AnUnusableShippedFileIsNotCopied) {
+  struct Case {
+    const char* name;
+    std::function<void(Connection&)> spoil;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"damaged page",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.shipped()).parent_path());
+         std::filesystem::copy_file(realShippedFile(), c.shipped());
+         damageMiddlePage(c.shipped());
+       },
+       "is damaged"},
+      {"another key",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.shipped()).parent_path());
+         testdb::makeDatabase(c.shipped(), 4, 4, "", "Other-Key-16byte");
+       },
+       "another key"},
+      {"no tables",
+       [](Connection& c) {
+         std::filesystem::create_directories(std::filesystem::path(c.shipped()).parent_path());
+         testdb::RawDb(c.shipped(), DEFAULT_DB_PASS).exec("PRAGMA user_version = 3");
+       },
+       "holds no tables"},
+  };
+  if (!std::filesystem::exists(realShippedFile())) GTEST_SKIP() << "no shipped database built";
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LogRecorder log;
+    Connection c;
+    test.spoil(c);
+    const std::string before = testdb::readBytes(c.shipped());
+    startWithBuiltInKey(c, c.shipped());
+    ASSERT_TRUE(c.drain());
+    ASSERT_FALSE(c.opened->ok);
+    EXPECT_NE(c.opened->message.find("the shipped database is unusable"), std::string::npos);
+    EXPECT_NE(c.opened->message.find(test.reason), std::string::npos) << c.opened->message;
+    EXPECT_FALSE(std::filesystem::exists(c.working()));
+    EXPECT_EQ(testdb::readBytes(c.shipped()), before);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ void DefaultBg::build() {
   }
   fog2->setAlpha(0);
   SettingsModel* settings = chat_.settingsModel();
-  if (!settings || settings->getSettingInt("batterysave") == 0) waitForColorChange();
+  if ((!settings || settings->getSettingInt("batterysave") == 0) && !chat_.reducedMotion()) {
+    waitForColorChange();
+  }
   listenForBatterySave();
   applyStoredBrightness();
 }

@@ -37,7 +37,9 @@ void ParallaxImage::buildView() {
   pixelsPerSecond_ = speed_ * scale;
   place();
   SettingsModel* settings = chat_.settingsModel();
-  if (!settings || settings->getSettingInt("batterysave") == 0) startAnimations();
+  if ((!settings || settings->getSettingInt("batterysave") == 0) && !chat_.reducedMotion()) {
+    startAnimations();
+  }
 }
 
 void ParallaxImage::dropView() {

@@ -26,6 +26,12 @@ ChatMessage::ChatMessage(ChatHost& host, std::string type, Style style, NodePtr 
       sound_(sound),
       arrow_(arrow) {}
 
+uint32_t ChatMessage::timeColor(ChatHost& chat) const {
+  const uint32_t contact = chat.chatColor("message_time", 0x9FB3D6);
+  // The player's bubble may name a time colour of its own where the contact's would not read.
+  return style_.right ? chat.chatColor("message_time_right", contact) : contact;
+}
+
 void ChatMessage::buildEntry() {
   const float margin = style_.margin * sx();
   const float maxWidth = stageWidth() * 0.8f;
@@ -36,9 +42,8 @@ void ChatMessage::buildEntry() {
   text_ = std::make_shared<fw::TextField>(0, 0, chat.transl(node_->text("text_id")), "Lato-Light",
                                           30 * sy(), chat.chatColor(style_.textColor));
   text_->setLetterSpacing(ChatStyle::letterSpacing(style_.letterSpacing));
-  auto time =
-      std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start), "Lato-Light",
-                                      18 * sy(), chat.chatColor("message_time", 0x9FB3D6));
+  auto time = std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start),
+                                              "Lato-Light", 18 * sy(), timeColor(chat));
   const float timeRow = time->textWidth() + marksWidth();
   float width = maxWidth;
   if (text_->textWidth() + margin < maxWidth) {

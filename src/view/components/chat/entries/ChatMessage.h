@@ -54,6 +54,7 @@ class ChatMessage : public ChatListEntry {
   virtual void placeMarks(float /*x*/, float /*y*/) {}
 
  private:
+  uint32_t timeColor(ChatHost& chat) const;
   Style style_;
   NodePtr node_;
   bool sound_;
