@@ -178,8 +178,7 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     return sign(options.signingKey, content, &signature, error) &&
            fw::files::writeAtomic(path.string() + ".sig", signature + "\n", error);
   };
-  if (!put(dir / "patch.json", patch.dump(2) + "\n")) return false;
-
+  // The manifest is read first: one that cannot be merged leaves the folder as it was.
   const fs::path manifestPath = channel / "app_update.json";
   ojson manifest = ojson::array();
   if (fs::exists(manifestPath)) {
@@ -191,6 +190,7 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
       return false;
     }
   }
+  if (!put(dir / "patch.json", patch.dump(2) + "\n")) return false;
   ojson kept = ojson::array();
   for (const auto& entry : manifest) {
     if (!(entry.is_object() && entry.value("update_path", "") == folder)) kept.push_back(entry);

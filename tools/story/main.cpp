@@ -238,13 +238,26 @@ int runPatch(PatchArgs args) {
     std::cerr << "vedra-story patch: " << error << "\n";
     return 3;
   }
+  const auto stored = storedVersion(args.from, key);
   if (args.version <= 0) {
-    auto stored = storedVersion(args.from, key);
     if (!stored) {
       std::cerr << "vedra-story patch: " << args.from << " holds no version; give --version\n";
       return 3;
     }
     args.version = *stored + 1;
+  } else if (stored && args.version <= *stored) {
+    // The game takes only versions above its own.
+    std::cerr << "vedra-story patch: --version " << args.version << " is not above the version "
+              << *stored << " of " << args.from << "; no game would apply it\n";
+    return 2;
+  }
+  if (!args.sign.empty()) {
+    // A key that cannot sign is found before anything is written.
+    std::string signature;
+    if (!vedra::story::StoryPatch::sign(args.sign, "", &signature, &error)) {
+      std::cerr << "vedra-story patch: " << error << "\n";
+      return 2;
+    }
   }
   // All folders make one story; the first one's lock keeps the ids of all of them.
   Diagnostics diagnostics;
@@ -427,8 +440,9 @@ int main(int argc, char** argv) {
                          "the game reloads after applying it");
   patchCommand->footer(
       "Exit codes: 0 written, 1 the sources have errors or `continues` names a node the\n"
-      "database does not hold, 2 a wrong command line, 3 the database cannot be read or the\n"
-      "output cannot be written.");
+      "database does not hold, 2 a wrong command line (also a --version not above the\n"
+      "database's, a --sign key that cannot sign), 3 the database cannot be read or the\n"
+      "output cannot be written (a manifest beside it that is not a list is left as it is).");
   // --- end patch
 
   try {
