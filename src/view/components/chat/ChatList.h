@@ -73,10 +73,11 @@ class ChatList : public MainView {
   // Animates to a scroll position, kept inside the content.
   void scrollTo(float position, double speed);
   void refreshItemPositions(int count);
-  // Stacks every entry by its gap from the top; gives the bottom of the first count children.
-  float stackEntries(int count);
   void onScroll();
   void onScrollComplete();
+  // Tells the scroller how tall the stack is: the spacer's bottom, or the last entry's if it
+  // grew past it. Measures only those two, however long the history.
+  void updateContentSize();
   static float bottomOf(const fw::DisplayObject& entry);
 
   ChatHost& chat_;
@@ -85,6 +86,9 @@ class ChatList : public MainView {
   std::shared_ptr<EmptySpace> spacer_;
   std::shared_ptr<ChatListEntry> anchor_;
   std::vector<std::shared_ptr<ChatListEntry>> backlog_;  // oldest first
+  // The entries that may be shown: the visible band of the last refresh and those added since.
+  // Only these can need hiding.
+  std::vector<std::shared_ptr<ChatListEntry>> live_;
   bool ready_ = false;
   bool loading_ = false;
   int refreshCounter_ = 0;
