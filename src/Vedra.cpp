@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Vedra: a thriller told as a real-time chat with Torvia"};
   bool headless = false;
   bool quitWhenReady = false;
+  bool frameStats = false;
   std::string dataDir;
   std::string assetsDir;
   std::string configFile;
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Write a PNG of the screen once the game is ready");
   cli.add_flag("--quit-when-ready", quitWhenReady,
                "Exit 0 once the views are built, printing how long it took");
+  cli.add_flag("--frame-stats", frameStats,
+               "Print the frames run and drawn so far once a second (benchmarks)");
   cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--autoplay", autoplaySeed,
@@ -168,6 +171,13 @@ int main(int argc, char** argv) {
       config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
     };
     events->setCallbacks(callbacks);
+  }
+  if (frameStats) {
+    loop.setInterval(1000, [&] {
+      std::fprintf(stderr, "vedra: frames run %llu drawn %llu\n",
+                   static_cast<unsigned long long>(loop.framesDrawn()),
+                   static_cast<unsigned long long>(display.stage().framesRendered()));
+    });
   }
   int code = loop.run();
   // Whatever ended the game, what it asked to store is written before the file closes.
