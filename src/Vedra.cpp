@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
   cli.add_option("--time-scale", timeScale, "Run the clock N times faster (authors: 60)")
       ->check(CLI::PositiveNumber);
   cli.add_option("--screenshot", screenshot, "Write a PNG of the screen once the game is ready");
-  cli.add_flag("--quit-when-ready", quitWhenReady,
-               "Exit 0 once the views are built, printing how long it took");
+  cli.add_flag(
+      "--quit-when-ready", quitWhenReady,
+      "Exit 0 once the chat shows its history (or the start screen), printing how long it took");
   cli.add_flag("--frame-stats", frameStats,
                "Print the frames run and drawn so far once a second (benchmarks)");
   cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
@@ -153,11 +154,18 @@ int main(int argc, char** argv) {
     loop.quit(1);
   };
   bool reported = false;
+  int64_t viewsBuilt = -1;
   options.onReady = [&] {
+    if (viewsBuilt < 0) viewsBuilt = loop.now() - started;
+  };
+  // Ready is what the player waits for: the chat showing the conversation so far.
+  options.onChatShown = [&] {
     if (reported) return;
     reported = true;
     if (quitWhenReady) {
       std::printf("vedra: ready in %lld ms\n", static_cast<long long>(loop.now() - started));
+      if (viewsBuilt >= 0)
+        std::printf("vedra: views built at %lld ms\n", static_cast<long long>(viewsBuilt));
       std::fflush(stdout);
       if (!screenshot.empty()) display.screenshot(screenshot);
       loop.quit(0);

@@ -100,8 +100,9 @@ void Chat::buildView() {
   });
 
   if ((appEvents_ = chat_.appEvents())) {
-    textSizeListener_ = appEvents_->addEventListener(
-        PlayerOptionsModel::TEXT_SIZE_CHANGED, lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
+    textSizeListener_ =
+        appEvents_->addEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED,
+                                     lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
   }
 
   SettingsModel* settings = chat_.settingsModel();
@@ -110,6 +111,7 @@ void Chat::buildView() {
     if (screen && !startScreen_) {
       startScreen_ = screen;
       addChild(startScreen_);
+      chat_.chatShown();
     }
   } else {
     getFinishedMessages();
@@ -118,7 +120,8 @@ void Chat::buildView() {
 }
 
 void Chat::dropView() {
-  if (appEvents_) appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
+  if (appEvents_)
+    appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
   appEvents_ = nullptr;
   lifetime.reset();
   dropBackgrounds();
@@ -163,6 +166,7 @@ void Chat::showHistory(const NodeList& history) {
   NodesModel* nodes = chat_.nodesModel();
   ChatController* controller = chat_.chatController();
   if (nodes && controller) nodes->getCurrentNode(controller->receiver());
+  chat_.chatShown();
   chatIsReady();
 }
 

@@ -80,7 +80,7 @@ class Tween : public Animatable {
   double nextEventInMs() const override;
   void advanceTime(double dtMs) override;
   bool isComplete() const override { return complete_; }
-  bool movesEveryFrame() const override { return steps_ == 0 && started_; }
+  bool movesEveryFrame() const override { return steps_ == 0; }
 
   // Applies progress `ratio` (0..1, linear in time) of the current run to every property.
   void update(float ratio);

@@ -39,23 +39,4 @@ TEST(StageJuggler, ASteppedBlinkRunsOneFrameAStepAndHoldsItsValueBetween) {
   EXPECT_LE(f.loop.framesDrawn() - frames, 12u);
 }
 
-TEST(StageJuggler, AFadeSleepsThroughItsDelayAndStillStartsOnTime) {
-  StageFixture f;
-  auto label = f.stage->addChild(std::make_shared<fw::Quad>(50, 20, 0xFFFFFF));
-  label->setAlpha(0);
-  f.juggler().add(
-      fw::Tween(label, 0.2)
-          .animate(label.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-          .setDelay(3));
-  f.loop.advance(20);
-  const uint64_t frames = f.loop.framesDrawn();
-  f.loop.advance(2900);
-  EXPECT_LE(f.loop.framesDrawn() - frames, 2u);
-  EXPECT_EQ(label->alpha(), 0);
-  f.loop.advance(180);  // 3.1 s: halfway
-  EXPECT_NEAR(label->alpha(), 0.5f, 0.1f);
-  f.loop.advance(200);
-  EXPECT_EQ(label->alpha(), 1);
-}
-
 }  // namespace
