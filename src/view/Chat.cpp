@@ -100,9 +100,8 @@ void Chat::buildView() {
   });
 
   if ((appEvents_ = chat_.appEvents())) {
-    textSizeListener_ =
-        appEvents_->addEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED,
-                                     lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
+    textSizeListener_ = appEvents_->addEventListener(
+        PlayerOptionsModel::TEXT_SIZE_CHANGED, lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
   }
 
   SettingsModel* settings = chat_.settingsModel();
@@ -120,8 +119,7 @@ void Chat::buildView() {
 }
 
 void Chat::dropView() {
-  if (appEvents_)
-    appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
+  if (appEvents_) appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
   appEvents_ = nullptr;
   lifetime.reset();
   dropBackgrounds();
