@@ -175,14 +175,15 @@ TEST_F(ProgressAppTest, TheMenusFileMovesAGameInABusyWaitToADeviceThatNeverRanIt
   EXPECT_EQ(current()->id, waiting->id);
   EXPECT_TRUE(current()->hasStatus(Node::WAITING));
   EXPECT_EQ(current()->date_start, started);
-  EXPECT_EQ(clock->epochMs() + app->mainMenu()->getBusyCountdown(), waitEnd);
+  // The countdown steps in whole seconds.
+  EXPECT_NEAR(clock->epochMs() + app->mainMenu()->getBusyCountdown(), waitEnd, 1000);
   // The wait ends when it would have ended on the old phone.
   const int64_t id = waiting->id;
   ASSERT_TRUE(drive([&] {
     NodePtr node = app->nodesModel()->getNodeById(id);
     return node && !node->hasStatus(Node::WAITING);
   }));
-  EXPECT_GE(clock->epochMs(), waitEnd - 1000);  // the countdown counts whole seconds
+  EXPECT_GE(clock->epochMs(), waitEnd - 1000);
   EXPECT_LE(clock->epochMs(), waitEnd + 100);
 }
 

@@ -385,6 +385,17 @@ TEST_F(FrameTest, TheProgressRowWritesTheFileToTheDataFolderAndThePopupSaysWhere
   ASSERT_TRUE(drive([&] { return popup().isOpen(); }));
   EXPECT_EQ(popup().title(), app->transl("progress_failed_title"));
   EXPECT_NE(popup().text().find("could not be written"), std::string::npos) << popup().text();
+  tap(popup().closeButton());
+  pass(800);
+
+  settings().setSetting("language", "de");
+  app->reloadSoon();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  pass(2500);
+  openMenu();
+  fw::Button* row = menu().linkRow("progress");
+  EXPECT_LE(row->labelField().textWidth(), row->width());
+  screenshot("menu_progress_row_de");
 }
 
 // --- Popup -----------------------------------------------------------------------------------
