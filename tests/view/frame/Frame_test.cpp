@@ -270,6 +270,8 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
   screenshot("menu_comfort_en");
 
+  // Closed as the game closes: what the switches asked to store is written first.
+  ASSERT_TRUE(app->finishWrites(2000));
   display->stage().removeChild(app.get());
   app.reset();
   ready = 0;
