@@ -1,6 +1,7 @@
 // The game's entry: the command line, the configuration, the display fitted to the screen, the
 // audio, and App as the root of the display tree. It owns nothing of the game.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -269,11 +270,23 @@ int main(int argc, char** argv) {
     });
   }
   int code = loop.run();
+  const int64_t loopEnded = fw::RealClock().monotonicMs();
   // Whatever ended the game, what it asked to store is written before the file closes.
   app->finishWrites(QUIT_WRITES_MS);
+  const int64_t written = fw::RealClock().monotonicMs();
   display.stage().removeChildren();
   app.reset();
   autoplay.reset();
   vedra::AssetManager::destroy();
+  if (frameStats) {
+    // The rest of the way out (audio, window, threads) is timed when the process ends.
+    static int64_t writesDone = written;
+    std::fprintf(stderr, "vedra: quitting: writes done %lld ms after the loop ended\n",
+                 static_cast<long long>(written - loopEnded));
+    std::atexit([] {
+      std::fprintf(stderr, "vedra: quitting: ended %lld ms after the writes were done\n",
+                   static_cast<long long>(fw::RealClock().monotonicMs() - writesDone));
+    });
+  }
   return exitCode ? exitCode : code;
 }
