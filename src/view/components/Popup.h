@@ -52,6 +52,8 @@ class Popup : public MainView, public IPopup {
   fw::Button* closeButton() const { return close_.get(); }
   fw::ScrollContainer* scroller() const { return scroller_.get(); }
   fw::Sprite* panel() const { return panel_.get(); }
+  fw::TextField* titleLabel() const { return titleLabel_.get(); }
+  fw::TextField* textLabel() const { return textLabel_.get(); }
 
  protected:
   void buildView() override;

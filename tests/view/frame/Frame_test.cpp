@@ -27,7 +27,9 @@
 #include "tests/server/ServerProcess.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
+#include "view/Chat.h"
 #include "view/GameViews.h"
+#include "view/components/chat/ChatBottom.h"
 #include "view/components/CurrencyShop.h"
 #include "view/components/CurrencyShopFbShareButton.h"
 #include "view/components/CurrencyShopShare.h"
@@ -282,10 +284,15 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   EXPECT_TRUE(menu().isSelected("lessmotion_on"));
   EXPECT_TRUE(menu().isSelected("quiethours_off"));
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
-  // Back to the first step after the largest, tapped as the player taps it after a restart.
+  // The stored size is the one shown; back to the first step after the largest, tapped as the
+  // player taps it after a restart, and the bar's text follows at once.
+  const float sy = static_cast<float>(Config::getInstance().stageScaleY);
+  auto barText = [&] { return app->views()->chat()->bottomBar()->decisionLabel()->fontSize(); };
+  EXPECT_NEAR(barText(), ChatBottom::LINE_SIZE * 1.5f * sy, 0.01);
   tap(menu().switchButton("textsize"));
   pass(50);
   EXPECT_EQ(app->playerOptions()->get(PlayerOptionsModel::TEXT_SIZE), 100);
+  EXPECT_NEAR(barText(), ChatBottom::LINE_SIZE * sy, 0.01);
   settings().setSetting("language", "de");
   app->reloadSoon();
   ASSERT_TRUE(drive([&] { return ready == 2; }));
@@ -503,6 +510,33 @@ TEST_F(FrameTest, ALongPopupTextScrollsAndAShortOneMakesThePopupShorter) {
   EXPECT_LT(shortHeight, Popup::MAX_TEXT_HEIGHT);
   EXPECT_GT(popup().panel()->getBounds(nullptr).height, shortPanel);
   screenshot("popup_long");
+}
+
+TEST_F(FrameTest, AtTheLargestTextSizeThePopupsTextsStayInsideTheirPieces) {
+  start();
+  app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, 150);
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "Torvia has been quiet for a while now. ";
+  app->showPopup(text, "Benachrichtigungen erlauben?", "choice", nullptr);
+  pass(800);
+  screenshot("popup_150");
+  const fw::TextField& title = *popup().titleLabel();
+  const fw::TextField& body = *popup().textLabel();
+  EXPECT_GE(title.fontSize(), Popup::TITLE_SIZE);  // never below the design's size
+  EXPECT_NEAR(body.fontSize(), Popup::TEXT_SIZE * 1.5f, 0.01);
+  // The title inside the header, the text inside its scroller (which scrolls what is longer),
+  // the answers inside their buttons.
+  EXPECT_GE(title.y(), 0);
+  EXPECT_LE(title.y() + title.textHeight(), Popup::HEADER_HEIGHT);
+  EXPECT_LE(title.textWidth(), title.boxWidth());
+  EXPECT_LE(body.textWidth(), body.boxWidth());
+  EXPECT_EQ(popup().scroller()->viewHeight(), Popup::MAX_TEXT_HEIGHT);
+  EXPECT_NEAR(popup().scroller()->maxVerticalScrollPosition(),
+              body.textHeight() - Popup::MAX_TEXT_HEIGHT, 1);
+  for (fw::Button* button : {popup().confirmButton(), popup().closeButton()}) {
+    EXPECT_NEAR(button->labelField().fontSize(), 45, 0.01);
+    EXPECT_LE(button->labelField().textWidth(), button->width() / button->scaleX());
+  }
 }
 
 TEST_F(FrameTest, APopupWithdrawnByAnOlderQuestionStaysUp) {
