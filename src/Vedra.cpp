@@ -23,6 +23,7 @@
 #include "framework/platform/PlatformInfo.h"
 #include "framework/platform/QuitSignals.h"
 #include "framework/platform/SdlUrlOpener.h"
+#include "framework/services/LibnotifyNotificationService.h"
 #include "utils/AssetManager.h"
 
 namespace {
@@ -146,6 +147,12 @@ int main(int argc, char** argv) {
   options.storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
   // Headless runs (tests, screenshots) never start a browser.
   if (!headless) options.urlOpener = std::make_shared<fw::SdlUrlOpener>();
+  // Reminders reach a player who looks elsewhere through the desktop's notifications; a
+  // headless run has nobody to remind.
+  if (!headless) {
+    options.services.notifications =
+        std::make_shared<fw::LibnotifyNotificationService>(loop, "Vedra", "dialog-information");
+  }
   int exitCode = 0;
   options.onFatal = [&](const std::string& message) {
     std::fprintf(stderr, "vedra: cannot start: %s\n", message.c_str());

@@ -20,6 +20,17 @@ std::shared_ptr<fw::Image> ChatListEntry::photo(const std::string& texture) {
   return image;
 }
 
+void ChatListEntry::rebuildEntry() {
+  if (!isBuilt()) return;
+  app.juggler().removeTweens(this);
+  removeChildren();
+  photos_.clear();
+  remeasuring_ = true;
+  buildEntry();
+  remeasuring_ = false;
+  if (status_ == STATUS_HIDDEN) releasePhotos();
+}
+
 void ChatListEntry::show() {
   for (auto& photo : photos_) {
     if (!photo.image->texture()) photo.image->setTexture(chat.assets().getTexture(photo.texture));
@@ -36,10 +47,13 @@ void ChatListEntry::hide() {
   status_ = STATUS_HIDDEN;
   if (shown_ && showSetsAlpha) setAlpha(0);
   setVisible(false);
+  releasePhotos();
+}
+
+void ChatListEntry::releasePhotos() {
   // Just built, an entry is usually shown at once: it keeps its photos until it has been.
-  if (shown_) {
-    for (auto& photo : photos_) photo.image->setTexture(nullptr);
-  }
+  if (!shown_) return;
+  for (auto& photo : photos_) photo.image->setTexture(nullptr);
 }
 
 void ChatListEntry::dispose() {
