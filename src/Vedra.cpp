@@ -298,14 +298,14 @@ int main(int argc, char** argv) {
   autoplay.reset();
   vedra::AssetManager::destroy();
   if (frameStats) {
-    // The rest of the way out (audio, window, threads) is timed when the process ends.
-    static int64_t writesDone = written;
+    const int64_t now = fw::RealClock().monotonicMs();
     std::fprintf(stderr, "vedra: quitting: writes done %lld ms after the loop ended\n",
                  static_cast<long long>(written - loopEnded));
-    std::atexit([] {
-      std::fprintf(stderr, "vedra: quitting: ended %lld ms after the writes were done\n",
-                   static_cast<long long>(fw::RealClock().monotonicMs() - writesDone));
-    });
+    std::fprintf(stderr, "vedra: quitting: ended %lld ms after the writes were done\n",
+                 static_cast<long long>(now - written));
   }
-  return exitCode ? exitCode : code;
+  // The game is closed: its writes are stored and its file is shut. Taking down the rest (the
+  // sound device drains two buffers first, 50-70 ms) is left to the system.
+  std::fflush(nullptr);
+  std::_Exit(exitCode ? exitCode : code);
 }
