@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 #include "StoryDatabase.h"
@@ -51,8 +50,8 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
   patch["files"] = ojson::array();
   ojson statements = ojson::array();
 
-  // Other endings than the one the game links get the new chapter as their child here.
-  std::map<int64_t, std::vector<int64_t>> extraChildren;
+  // The sources link the chapter after every node it continues, so those nodes change like any
+  // other; the first of them is also the one the game links (a story resting there goes on).
   int64_t lastId = -1, connectedId = -1;
   if (story.continuations.size() > 1)
     diagnostics.error(story.continuations[1].pos, "one update continues the story in one place only");
@@ -66,11 +65,7 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
                                                 "`, which the database built before does not hold");
         continue;
       }
-      if (lastId < 0) {
-        lastId = *id;
-      } else {
-        extraChildren[*id].push_back(connectedId);
-      }
+      if (lastId < 0) lastId = *id;
     }
   }
 
@@ -96,17 +91,6 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
                            ", modified = " + stamp + " WHERE id = " + number(change.id));
     }
   }
-  for (const auto& [id, children] : extraChildren) {
-    const StoryGraph::Node* node = before.node(id);
-    nlohmann::json payload = node->payload.is_object() ? node->payload : nlohmann::json::object();
-    nlohmann::json& list = payload["children"];
-    if (!list.is_array()) list = nlohmann::json::array();
-    for (int64_t child : children) {
-      if (std::find(list.begin(), list.end(), child) == list.end()) list.push_back(child);
-    }
-    statements.push_back("UPDATE nodes SET payload = " + quoted(payload.dump()) +
-                         ", modified = " + stamp + " WHERE id = " + number(id));
-  }
   for (const auto& change : changes) {
     if (change.what != What::TextAdded && change.what != What::TextChanged) continue;
     for (const auto& [identifier, languages] : after.textIds) {
@@ -125,7 +109,9 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
     }
   }
   patch["database"] = statements;
-  patch["new_content"] = lastId >= 0 && connectedId >= 0;
+  // A chapter the database holds already was published before: linking it again would open
+  // its first node a second time for a player who has finished it.
+  patch["new_content"] = lastId >= 0 && connectedId >= 0 && !before.node(connectedId);
   patch["last_id"] = lastId;
   patch["connected_id"] = connectedId;
   patch["start_id"] = connectedId;

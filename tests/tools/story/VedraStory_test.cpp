@@ -108,7 +108,7 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
   };
   const std::vector<Case> cases = {
       {"unknown node", chapter("continues: nowhere\n"), "", 1,
-       "`continues` names `nowhere`, which the database built before does not hold"},
+       "`continues` names `nowhere`, which is no node of the story"},
       {"empty list", chapter("continues: []\n"), "", 1, "names at least one node"},
       {"no nodes", "chapter: 3\ncontinues: finish\nnodes: []\n", "", 1, "needs nodes of its own"},
       {"bad stamp", chapter("continues: finish\n"), "--stamp yesterday", 2, "--stamp takes"},
