@@ -146,11 +146,39 @@ bool StoryPatch::sign(const std::string& keyPemPath, const std::string& data, st
   return true;
 }
 
+namespace {
+
+// The patch folder and the channel folder above it, where the manifest lives.
+std::pair<std::filesystem::path, std::filesystem::path> folders(const std::string& outputDir) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(outputDir).lexically_normal();
+  const fs::path folder = dir.filename().empty() ? dir.parent_path() : dir;
+  return {folder, folder.parent_path()};
+}
+
+}  // namespace
+
+std::optional<ojson> StoryPatch::readManifest(const Options& options, std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path manifestPath = folders(options.outputDir).second / "app_update.json";
+  if (!fs::exists(manifestPath)) return ojson::array();
+  auto text = fw::files::readText(manifestPath.string(), error);
+  if (!text) return std::nullopt;
+  ojson manifest = ojson::parse(*text, nullptr, false);
+  if (!manifest.is_array()) {
+    *error = manifestPath.string() + " is not a list of updates; left as it is";
+    return std::nullopt;
+  }
+  return manifest;
+}
+
 bool StoryPatch::write(const ojson& patch, const Options& options, std::string* error) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::absolute(options.outputDir).lexically_normal();
-  const std::string folder = (dir.filename().empty() ? dir.parent_path() : dir).filename().string();
-  const fs::path channel = (dir.filename().empty() ? dir.parent_path() : dir).parent_path();
+  const auto [dir, channel] = folders(options.outputDir);
+  const std::string folder = dir.filename().string();
+  // The manifest is read first: one that cannot be merged leaves the folder as it was.
+  const std::optional<ojson> manifest = readManifest(options, error);
+  if (!manifest) return false;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -164,21 +192,9 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     return sign(options.signingKey, content, &signature, error) &&
            fw::files::writeAtomic(path.string() + ".sig", signature + "\n", error);
   };
-  // The manifest is read first: one that cannot be merged leaves the folder as it was.
-  const fs::path manifestPath = channel / "app_update.json";
-  ojson manifest = ojson::array();
-  if (fs::exists(manifestPath)) {
-    auto text = fw::files::readText(manifestPath.string(), error);
-    if (!text) return false;
-    manifest = ojson::parse(*text, nullptr, false);
-    if (!manifest.is_array()) {
-      *error = manifestPath.string() + " is not a list of updates; left as it is";
-      return false;
-    }
-  }
   if (!put(dir / "patch.json", patch.dump(2) + "\n")) return false;
   ojson kept = ojson::array();
-  for (const auto& entry : manifest) {
+  for (const auto& entry : *manifest) {
     if (!(entry.is_object() && entry.value("update_path", "") == folder)) kept.push_back(entry);
   }
   kept.push_back({{"app_version", options.version},
@@ -193,7 +209,7 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     };
     return version(a) < version(b);
   });
-  return put(manifestPath, kept.dump(2) + "\n");
+  return put(channel / "app_update.json", kept.dump(2) + "\n");
 }
 
 }  // namespace vedra::story

@@ -6,6 +6,7 @@
 // key takes it.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "Diagnostics.h"
@@ -33,6 +34,10 @@ class StoryPatch {
   // Writes DIR/patch.json and merges the entry into DIR/../app_update.json (an entry of the same
   // folder is replaced, the list kept by version); with a key, a .sig beside each.
   static bool write(const nlohmann::ordered_json& patch, const Options& options, std::string* error);
+  // The manifest beside the patch folder: an empty list when there is none; nullopt and why when
+  // it cannot be read or is not a list (it is then left as it is).
+  static std::optional<nlohmann::ordered_json> readManifest(const Options& options,
+                                                           std::string* error);
 
   // A SQL text literal.
   static std::string quoted(const std::string& text);

@@ -84,7 +84,9 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
   test::StoryFixture fixture;
   fixture.copy("basic");
   const std::string shipped = fixture.output();
-  ASSERT_EQ(run("build " + fixture.storyDir() + " -o " + shipped).code, 0);
+  ASSERT_EQ(run("build " + fixture.storyDir() + " -o " + shipped + " --stamp '2025-01-01 00:00:00'")
+                .code,
+            0);
   const std::string lock = fixture.storyDir() + "/ids.lock";
   const std::string lockBefore = fileText(lock);
   const std::string updates = fixture.root() + "/updates";
@@ -113,6 +115,9 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
       {"no nodes", "chapter: 3\ncontinues: finish\nnodes: []\n", "", 1, "needs nodes of its own"},
       {"bad stamp", chapter("continues: finish\n"), "--stamp yesterday", 2, "--stamp takes"},
       {"old version", chapter("continues: finish\n"), "--version 1", 2, "is not above the version"},
+      // A running game keeps the rows it holds unless the patch's are newer.
+      {"old stamp", chapter("continues: finish\n"), "--stamp '2025-01-01 00:00:00'", 2,
+       "is not later than the rows"},
       {"no key", chapter("continues: finish\n"), "--sign " + fixture.root() + "/missing.pem", 2,
        "cannot read the key"},
       {"not a key", chapter("continues: finish\n"), "--sign " + fixture.root() + "/key.pem", 2,
@@ -155,18 +160,31 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
   EXPECT_NE(beside.output.find("is not a list of updates; left as it is"), std::string::npos);
   EXPECT_EQ(fileText(channel + "/app_update.json"), R"({"app_version": 3})");
   EXPECT_FALSE(fs::exists(channel + "/chapter2/patch.json"));
+  EXPECT_EQ(fileText(lock), lockBefore);
+
+  // Without --stamp the patch is stamped now, or a second after the newest row when that is later.
+  const std::string future = fixture.root() + "/future.db";
+  ASSERT_EQ(run("build " + fixture.storyDir() + " -o " + future + " --stamp '2999-12-31 23:59:59'")
+                .code,
+            0);
+  ASSERT_EQ(run("patch --from " + future + " " + fixture.storyDir() + " " + updates + " -o " +
+                fixture.root() + "/later/chapter2")
+                .code,
+            0);
+  EXPECT_EQ(nlohmann::json::parse(fileText(fixture.root() + "/later/chapter2/patch.json"))["datetime"],
+            "3000-01-01 00:00:00");
 
   // Two updates in a row: the manifest keeps both in version order, the second replaces
   // nothing, and the ids of the first stay with their labels.
   fs::remove(channel + "/app_update.json");
   ASSERT_EQ(run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates + " -o " +
-                channel + "/chapter2 --version 7")
+                channel + "/chapter2 --version 7 --stamp '2025-06-01 00:00:00'")
                 .code,
             0);
   const std::string lockAfterFirst = fileText(lock);
   EXPECT_NE(lockAfterFirst.find("later:"), std::string::npos);
   ASSERT_EQ(run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates + " -o " +
-                channel + "/again --version 6 --restart-required")
+                channel + "/again --version 6 --restart-required --stamp '2025-06-01 00:00:00'")
                 .code,
             0);
   EXPECT_EQ(fileText(lock), lockAfterFirst);
