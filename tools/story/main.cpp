@@ -23,6 +23,7 @@
 // --- patch
 #include <sqlcipher/sqlite3.h>
 
+#include "StoryChecker.h"
 #include "StoryPatch.h"
 #include "framework/core/Files.h"
 // --- end patch
@@ -314,6 +315,8 @@ int runPatch(PatchArgs args) {
   vedra::story::IdLock lock;
   lock.load(lockPath, diagnostics);
   vedra::story::StoryIds ids(story, lock, diagnostics);
+  // The same checks as a build: a child that names no node must not reach a player's file.
+  if (!diagnostics.hasErrors()) vedra::story::StoryChecker(story, ids, diagnostics).run();
   if (diagnostics.hasErrors()) {
     report(diagnostics);
     return 1;

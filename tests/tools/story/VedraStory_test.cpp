@@ -113,6 +113,11 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
        "`continues` names `nowhere`, which is no node of the story"},
       {"empty list", chapter("continues: []\n"), "", 1, "names at least one node"},
       {"no nodes", "chapter: 3\ncontinues: finish\nnodes: []\n", "", 1, "needs nodes of its own"},
+      // Checked as a build is: a child naming no node would reach the players as null.
+      {"unknown child",
+       "chapter: 2\ncontinues: finish\nnodes:\n  - label: later\n    type: text\n"
+       "    entry: true\n    text_id: {de: \"S\", en: \"L\"}\n    children: [nowhere]\n",
+       "", 1, "child `nowhere` of `later` names no node"},
       {"bad stamp", chapter("continues: finish\n"), "--stamp yesterday", 2, "--stamp takes"},
       {"old version", chapter("continues: finish\n"), "--version 1", 2, "is not above the version"},
       // A running game keeps the rows it holds unless the patch's are newer.
