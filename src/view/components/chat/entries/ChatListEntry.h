@@ -3,11 +3,17 @@
 // builds its pictures and texts when it is first put on the display, and then hides itself: the
 // list shows it once it lies in the visible band. The first show may run an entry's own effect
 // (a bubble moving in, ticks fading in). UI thread only.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "view/ChatHost.h"
 #include "view/MainView.h"
 #include "view/components/chat/entries/IChatListEntry.h"
+
+namespace fw {
+class Image;
+}
 
 namespace vedra {
 
@@ -33,6 +39,9 @@ class ChatListEntry : public MainView, public IChatListEntry {
   void setGap(float gap) override { gap_ = gap; }
 
   bool wasShown() const { return shown_; }
+  // The player changed the text size: an entry with text is made again at the new size,
+  // silently and with its first-show effect settled; the list then stacks the entries anew.
+  virtual void remeasure() {}
 
  protected:
   // Makes the entry's content; the entry hides itself right after.
@@ -40,11 +49,25 @@ class ChatListEntry : public MainView, public IChatListEntry {
   // Runs at the first show only.
   virtual void firstShow() {}
   void buildView() final;
+  // Makes the entry's content again (nothing happens before it was first built: it is made at
+  // the size in force when it is).
+  void rebuildEntry();
+  // True while rebuildEntry runs: no sound plays and no effect starts.
+  bool remeasuring() const { return remeasuring_; }
+  // Type sizes: design units times the vertical stage scale and the player's text size.
+  float typeSize(float designSize) const {
+    return designSize * sy() * static_cast<float>(chat.textScale());
+  }
 
   // Design units to stage units.
   float sx() const { return static_cast<float>(app.stageScaleX()); }
   float sy() const { return static_cast<float>(app.stageScaleY()); }
   float stageWidth() const { return 640 * sx(); }
+
+  // Shows a story photo: once the entry has been on screen, a hidden entry gives the photo's
+  // pixels back and takes them again when it is shown, so a long history holds only the photos
+  // near the screen. The image keeps its size meanwhile.
+  std::shared_ptr<fw::Image> photo(const std::string& texture);
 
   ChatHost& chat;
   // show() and hide() set the entry's alpha; entries whose alpha the chat view fades (decisions,
@@ -52,11 +75,19 @@ class ChatListEntry : public MainView, public IChatListEntry {
   bool showSetsAlpha = true;
 
  private:
+  void releasePhotos();
+
+  struct Photo {
+    std::shared_ptr<fw::Image> image;
+    std::string texture;
+  };
+  std::vector<Photo> photos_;
   std::string type_;
   std::string status_ = STATUS_HIDDEN;
   bool inactive_ = false;
   float gap_ = 0;
   bool shown_ = false;
+  bool remeasuring_ = false;
 };
 
 }  // namespace vedra
