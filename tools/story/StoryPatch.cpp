@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <string_view>
 
 #include "StoryDatabase.h"
 #include "StoryDiff.h"
+#include "framework/core/Codecs.h"
 #include "framework/core/Files.h"
 
 namespace vedra::story {
@@ -47,7 +51,10 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
   ojson patch = ojson::object();
   patch["app_version"] = options.version;
   patch["datetime"] = options.stamp;
-  patch["files"] = ojson::array();
+  std::string filesError;
+  ojson files;
+  if (!listFiles(options, &files, &filesError)) diagnostics.error({options.filesDir, 0, 0}, filesError);
+  patch["files"] = files;
   ojson statements = ojson::array();
 
   // The sources link the chapter after every node it continues, so those nodes change like any
@@ -158,6 +165,43 @@ std::pair<std::filesystem::path, std::filesystem::path> folders(const std::strin
 
 }  // namespace
 
+bool StoryPatch::listFiles(const Options& options, ojson* files, std::string* error) {
+  *files = ojson::array();
+  if (options.filesDir.empty()) return true;
+  if (!fw::files::isDirectory(options.filesDir)) {
+    *error = options.filesDir + " is not a folder";
+    return false;
+  }
+  // The names the reference server serves: no hidden files, nothing that needs escaping.
+  static const std::regex plain("[A-Za-z0-9_][A-Za-z0-9_.@-]{0,127}");
+  std::vector<std::string> names;
+  const std::string root = std::filesystem::path(options.filesDir).lexically_normal().string();
+  for (const std::string& path : fw::files::listFilesRecursive(options.filesDir)) {
+    const std::string rel =
+        std::filesystem::path(path).lexically_normal().lexically_relative(root).generic_string();
+    std::stringstream segments(rel);
+    std::string segment;
+    while (std::getline(segments, segment, '/')) {
+      if (!std::regex_match(segment, plain)) {
+        *error = "`" + rel + "` is not a plain file name (letters, digits, _ . @ -); the server "
+                 "would not serve it";
+        return false;
+      }
+    }
+    names.push_back(rel);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& rel : names) {
+    auto bytes = fw::files::readBytes(fw::files::join(options.filesDir, rel), error);
+    if (!bytes) return false;
+    const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    files->push_back({{"path", "files/" + rel},
+                      {"target", "files/" + rel},
+                      {"sha256", fw::codecs::sha256Hex(view)}});
+  }
+  return true;
+}
+
 std::optional<ojson> StoryPatch::readManifest(const Options& options, std::string* error) {
   namespace fs = std::filesystem;
   const fs::path manifestPath = folders(options.outputDir).second / "app_update.json";
@@ -192,6 +236,17 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     return sign(options.signingKey, content, &signature, error) &&
            fw::files::writeAtomic(path.string() + ".sig", signature + "\n", error);
   };
+  for (const auto& file : patch["files"]) {
+    // The patch's own files, copied from the author's folder beside the patch file.
+    const std::string path = file["path"].get<std::string>();
+    const fs::path to = dir / path;
+    fs::create_directories(to.parent_path(), ec);
+    if (ec || !fw::files::copyFile(fw::files::join(options.filesDir, path.substr(6)), to.string(),
+                                   error)) {
+      if (ec) *error = "cannot make " + to.parent_path().string() + ": " + ec.message();
+      return false;
+    }
+  }
   if (!put(dir / "patch.json", patch.dump(2) + "\n")) return false;
   ojson kept = ojson::array();
   for (const auto& entry : *manifest) {

@@ -199,6 +199,7 @@ struct PatchArgs {
   std::string lock;
   std::string keyHex;
   std::string stamp;
+  std::string files;
   double version = 0;
   bool restartRequired = false;
 };
@@ -327,6 +328,7 @@ int runPatch(PatchArgs args) {
   options.version = args.version;
   options.restartRequired = args.restartRequired;
   options.signingKey = args.sign;
+  options.filesDir = args.files;
   const auto patch = vedra::story::StoryPatch::make(*before, story, ids, options, diagnostics);
   report(diagnostics);
   if (diagnostics.hasErrors()) return 1;
@@ -482,6 +484,9 @@ int main(int argc, char** argv) {
                            "the patch folder (patch.json; app_update.json goes beside it)")
       ->required();
   patchCommand->add_option("--sign", patchArgs.sign, "Ed25519 private key (PEM): write .sig files");
+  patchCommand->add_option("--files", patchArgs.files,
+                           "folder of the pictures and sounds the update brings: copied to "
+                           "DIR/files/, stored by the game in assets/files/ (with sha256)");
   patchCommand->add_option("--lock", patchArgs.lock, "id lock file (default: STORY/ids.lock)");
   patchCommand->add_option("--key", patchArgs.keyHex, "database key as 32 hex digits (default: built-in)");
   patchCommand->add_option("--stamp", patchArgs.stamp,

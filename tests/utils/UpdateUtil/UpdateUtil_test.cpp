@@ -479,10 +479,13 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   fs::copy_file(fs::path(VEDRA_ENGINE_STORIES) / "ending.lock", lock);
   const std::string continued = std::string(VEDRA_UPDATE_FIXTURES) + "/continued";
 
+  const std::string art = dir.file("art");
+  fs::create_directories(art);
+  std::ofstream(art + "/morning.png", std::ios::binary) << "PNG morning";
   const auto [code, output] = storyTool(
       "patch --from " + enginetest::storyFile("ending") + " " + sources.string() + " " +
       continued + " -o " + published("chapter2") + " --lock " + lock +
-      " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem"));
+      " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem") + " --files " + art);
   ASSERT_EQ(code, 0) << output;
   EXPECT_NE(output.find("continues after #12"), std::string::npos) << output;
   const json manifest = json::parse(fw::files::readText(published("app_update.json")).value());
@@ -499,6 +502,7 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   EXPECT_EQ(storedVersion(), 5);
   ASSERT_TRUE(drive([&] { return shown("I'm back."); }));
   EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(fw::files::readText(options.storageDir + "/assets/files/morning.png"), "PNG morning");
   ASSERT_TRUE(game.world().settle());
 
   // A fresh build of the same sources, with the lock the patch left: the same ids throughout.
