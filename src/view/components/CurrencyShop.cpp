@@ -136,6 +136,12 @@ void CurrencyShop::show() {
                   .setGuard(lifetime));
 }
 
+bool CurrencyShop::handleOverlayKey(const fw::KeyEvent& key) {
+  if (!open_) return false;  // hidden, or on its way out
+  if (isCloseKey(key)) hide();
+  return true;
+}
+
 void CurrencyShop::hide() {
   if (!panel_ || !open_) return;
   open_ = false;

@@ -33,6 +33,8 @@ class CurrencyShop : public MainView {
   void show();
   void hide();
   bool isOpen() const { return open_; }
+  // Escape closes it; while it is open no key reaches what lies beneath.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
   // Reads `premium_currency` into the balance box.
   void loadCurrency();
 

@@ -136,6 +136,17 @@ void PictureSeries::pageToTheEnd() {
   app.juggler().delayCall(lifetime.wrap([this] { pageToTheEnd(); }), PAGE_TURN, this);
 }
 
+bool PictureSeries::handleOverlayKey(const fw::KeyEvent& key) {
+  if (closing_) return true;  // fading out, it still lies over everything
+  if (isCloseKey(key) || (isForwardKey(key) && forward_ && forward_->touchable())) {
+    close();
+  } else if (key.type == fw::KeyEvent::KEY_DOWN && scroller_ &&
+             (key.key == fw::Key::Left || key.key == fw::Key::Right)) {
+    selectPage(std::max(selected_, 0) + (key.key == fw::Key::Right ? 1 : -1));
+  }
+  return true;
+}
+
 void PictureSeries::showForward(bool shown) {
   forward_->setTouchable(shown);
   app.juggler().removeTweens(forward_.get());
@@ -148,7 +159,7 @@ void PictureSeries::showForward(bool shown) {
 void PictureSeries::close() {
   if (closing_) return;
   closing_ = true;
-  forward_->setTouchable(false);
+  if (forward_) forward_->setTouchable(false);  // a page still loading closes as well
   app.juggler().removeTweens(this);
   app.juggler().add(fw::Tween(this, FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)

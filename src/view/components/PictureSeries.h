@@ -39,6 +39,9 @@ class PictureSeries : public MainView {
   void selectPage(int index);
   // What a player who looks at every page does: pages on to the last one and presses forward.
   void pageToTheEnd();
+  // Escape closes the series, Enter presses the forward button once it shows, Left and Right
+  // turn the pages.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   NodePtr node;
 

@@ -111,6 +111,13 @@ void Schreibmaschine::forwardWhenTyped() {
   }
 }
 
+bool Schreibmaschine::handleOverlayKey(const fw::KeyEvent& key) {
+  if (!closing_ && (isCloseKey(key) || (isForwardKey(key) && forward_ && forward_->touchable()))) {
+    close();
+  }
+  return true;
+}
+
 void Schreibmaschine::showForward() {
   forward_->setTouchable(true);
   if (forwardWhenTyped_) {
@@ -126,7 +133,7 @@ void Schreibmaschine::showForward() {
 void Schreibmaschine::close() {
   if (closing_) return;
   closing_ = true;
-  forward_->setTouchable(false);
+  if (forward_) forward_->setTouchable(false);  // a page still loading closes as well
   app.juggler().removeTweens(this);
   app.juggler().add(fw::Tween(this, FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)

@@ -35,6 +35,8 @@ class Schreibmaschine : public MainView {
   // What a player who reads it through does: waits for the last character and presses forward
   // once the button is there.
   void forwardWhenTyped();
+  // Escape closes the page, typed out or not; Enter presses the forward button once it shows.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   bool isTitlePage() const { return node && node->id == TITLE_PAGE_ID; }
   // Everything typed so far.
