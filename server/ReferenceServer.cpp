@@ -195,7 +195,8 @@ ReferenceServer::ReferenceServer(const Options& options, GameValues values,
     : options_(options),
       values_(std::move(values)),
       store_(std::move(store)),
-      updates_(fw::files::join(options.dataDir, "updates")),
+      updates_(options.updatesDir.empty() ? fw::files::join(options.dataDir, "updates")
+                                        : options.updatesDir),
       http_(std::move(http)) {}
 
 ReferenceServer::~ReferenceServer() {

@@ -26,6 +26,7 @@ class ReferenceServer {
  public:
   struct Options {
     std::string dataDir;
+    std::string updatesDir;  // content updates (<channel>/...); empty: dataDir/updates
     std::string bind = "127.0.0.1";
     int port = 8080;       // 0: any free port (bind() tells which)
     std::string certFile;  // both set: HTTPS

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
   cli.add_option("--data", options.dataDir,
                  "Data folder: server.db, game.json and updates/<channel>/ live here")
       ->required();
+  cli.add_option("--updates", options.updatesDir,
+                 "Folder of the content updates, <channel>/app_update.json and the patch folders "
+                 "(default: DATA/updates; the repository's updates/ serves the shipped ones)")
+      ->check(CLI::ExistingDirectory);
   cli.add_option("--port", options.port, "Port to listen on; 0 picks a free one")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));

@@ -14,7 +14,6 @@
 #include "framework/core/Files.h"
 #include "framework/display/Image.h"
 #include "framework/display/Stage.h"
-#include "framework/services/DesktopNotificationService.h"
 #include "framework/services/UrlOpener.h"
 #include "model/AchievementsModel.h"
 #include "model/AdsModel.h"
@@ -27,10 +26,16 @@
 #include "model/RewardsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
+#include "utils/ApplicationUtil.h"
 #include "utils/AssetManager.h"
 #include "utils/BgMusic.h"
 #include "utils/ChatSounds.h"
+#include "utils/FbUtil.h"
+#include "utils/FirebaseUtil.h"
+#include "utils/PushService.h"
 #include "utils/UpdateUtil.h"
+#include "utils/VolumeUtil.h"
+#include "utils/ads/AdvertsAds.h"
 #include "utils/connection/external/Network.h"
 #include "utils/connection/local/DBConnection.h"
 #include "utils/countdown/BusyCountdown.h"
@@ -65,9 +70,9 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
       stage_(stage),
       audio_(audio),
       options_(std::move(options)),
+      services_(options_.services.withDesktopDefaults()),
       config_(Config::getInstance()),
       juggler_(std::make_shared<fw::Juggler>()),
-      notificationService_(std::make_unique<fw::DesktopNotificationService>()),
       urlOpener_(options_.urlOpener) {
   g_instance = this;
   setName("App");
@@ -85,7 +90,26 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   assets.setStorageDir(options_.storageDir);
   network_ = std::make_unique<Network>(loop_, *this, config_);
   assets.setHttpClient(&network_->http());
+  createDeviceServices();
   openDatabase();
+}
+
+// The status bar and the volume are there from the first moment; each catches its own failure.
+void App::createDeviceServices() {
+  applicationUtil_ = std::make_unique<ApplicationUtil>(*services_.application, config_.isDesktop());
+  VolumeUtil::Host sounds;
+  sounds.musicWanted = [this] {
+    return appActive_ && settingsModel_ && settingsModel_->getSettingInt("music") == 1;
+  };
+  sounds.pauseSounds = [this] {
+    if (bgMusic_) bgMusic_->pauseMusic();
+    if (chatSounds_) chatSounds_->pauseChatSounds();
+  };
+  sounds.startSounds = [this] {
+    if (bgMusic_) bgMusic_->startMusic();
+    if (chatSounds_ && chatController_) chatSounds_->startChatSounds();
+  };
+  volumeUtil_ = std::make_unique<VolumeUtil>(*services_.volume, config_.os() == "ios", sounds);
 }
 
 App::~App() {
@@ -99,11 +123,17 @@ App::~App() {
   removeChildren();
   views_.reset();
   updateUtil_.reset();
+  fbUtil_.reset();
+  pushService_.reset();
+  adverts_.reset();
   chatController_.reset();
   chatSounds_.reset();
   bgMusic_.reset();
   dropModels();
   dbPatcher_.reset();
+  volumeUtil_.reset();
+  firebaseUtil_.reset();
+  applicationUtil_.reset();
   DBConnection::setInstance(nullptr);
   db_.reset();
   network_.reset();
@@ -196,6 +226,11 @@ void App::init() {
 
 void App::onSettingsReady() {
   state_ = State::Preloading;
+  if (!firebaseUtil_) {
+    FirebaseUtil::Keys keys{config_.os(), config_.APP_VERSION, config_.ENV,
+                            settingsModel_->getSettingText("app_id")};
+    firebaseUtil_ = std::make_unique<FirebaseUtil>(*services_.analytics, keys);
+  }
   startupCounter_ = 1;
   AssetManager& am = assets();
   if (firstStart_) {
@@ -266,7 +301,7 @@ void App::createModels() {
   }
   createModel(langModel_, "LanguageModel");
   try {
-    notificationsModel_ = std::make_shared<NotificationsModel>(*this, *notificationService_);
+    notificationsModel_ = std::make_shared<NotificationsModel>(*this, *services_.notifications);
     auto id = notificationsModel_->addEventListener(
         MainModel::INIT, gameLifetime_.wrap([this](fw::Event&) { onModelReady(); }));
     startupListeners_.emplace_back(notificationsModel_.get(), id);
@@ -337,6 +372,15 @@ void App::startApp() {
     removeOverlay(preloader_);
     preloader_.reset();
   }
+  if (!adverts_ && !config_.isDesktop()) {
+    AdvertsAds::Options ads;
+    ads.os = config_.os();
+    ads.appId = config_.admobAppId();
+    ads.publisherId = config_.ADMOB_PUBLISHER_ID;
+    ads.adIsReady = [this] { adIsReady(); };
+    ads.consentFormClosed = [this] { applicationUtil_->setStatusBar(); };
+    adverts_ = std::make_unique<AdvertsAds>(loop_, *services_.ads, ads);
+  }
   reloading_ = false;
   if (Autoplay* autoplay = Autoplay::active()) autoplay->setLanguage(langModel_.get());
   views_ = std::make_unique<GameViews>(*this, *bottomLayer_, *middleLayer_, *topLayer_);
@@ -358,6 +402,7 @@ void App::startApp() {
   views_->buildPopup();
   gotoView("chat");
   if (alpha() < 1) fadeIn();
+  if (appActive_) volumeUtil_->setupEvents();
   UpdateUtil::Options updates;
   updates.apiBase = config_.url();
   updates.channel = config_.DB_ENV;
@@ -366,6 +411,15 @@ void App::startApp() {
   updates.reload = lifetime_.wrap([this] { reload(); });
   updates.storyResumed = gameLifetime_.wrap([this] { hideEndScreen(); });
   updateUtil_ = std::make_unique<UpdateUtil>(*this, network_->http(), &assets(), updates);
+  if (!pushService_) {
+    pushService_ =
+        std::make_unique<PushService>(*this, *services_.push, config_.GCM_SENDER_ID, [this] {
+          if (notificationsModel_) notificationsModel_->checkAuth();
+        });
+  }
+  if (!fbUtil_ && !config_.isDesktop()) {
+    fbUtil_ = std::make_unique<FbUtil>(*services_.share, [this](bool ok) { fbShareFinished(ok); });
+  }
   state_ = State::Running;
   gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
     if (settingsModel_) settingsModel_->deviceSaveStart();
@@ -392,6 +446,7 @@ void App::checkForNextNode() {
 }
 
 void App::reload() {
+  volumeUtil_->removeEvents();
   reloading_ = true;
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -491,17 +546,25 @@ void App::setLocalTime() {
 }
 
 bool App::isSoundActive() const {
-  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("sound") == 1;
+  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("sound") == 1 &&
+         !volumeUtil_->isMuted();
 }
 
 bool App::isMusicActive() const {
-  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("music") == 1;
+  return appActive_ && settingsModel_ && settingsModel_->getSettingInt("music") == 1 &&
+         !volumeUtil_->isMuted();
+}
+
+int App::statusBarHeight() const {
+  return applicationUtil_->statusBarHeight();
 }
 
 void App::onBackground() {
   if (!appActive_) return;
   appActive_ = false;
   stage_.cancelTouches();
+  services_.notifications->setAppInForeground(false);
+  volumeUtil_->removeEvents();
   if (bgMusic_) bgMusic_->pauseMusic();
   if (chatSounds_ && chatController_) chatSounds_->pauseChatSounds();
 }
@@ -516,6 +579,8 @@ void App::onForeground() {
   if (settingsModel_ && state_ == State::Running && (neverReported || clockBeforeReport)) {
     settingsModel_->deviceSaveStart();
   }
+  services_.notifications->setAppInForeground(true);
+  volumeUtil_->setupEvents();
   if (bgMusic_) bgMusic_->startMusic();
   if (chatSounds_ && chatController_) chatSounds_->startChatSounds();
   setLocalTime();
@@ -602,6 +667,7 @@ void App::askPushPermissions() {
 void App::savePushPermission(bool result) {
   if (!settingsModel_) return;
   settingsModel_->setSetting("push_auth", result ? "authorized" : "denied");
+  if (result && pushService_) pushService_->checkAuth();
   if (result && nodesModel_ && config_.os() != "ios") nodesModel_->resetCurrentNotification();
 }
 
@@ -631,7 +697,11 @@ void App::openShare() {
     return;
   }
   if (grantReward("fbshare_rewarded", "reward_fbshare", "fbshare_rewarded")) reloadBalance();
-  // The share dialog itself is a phone service; the desktop build returned above.
+  if (fbUtil_) {
+    fbUtil_->shareLink(getShareLink(), transl("fb_title"), transl("fb_desc"));
+  } else {
+    fbShareFinished(false);  // the views are not built yet: nothing to share from
+  }
 }
 
 void App::openUrl(const std::string& url) {

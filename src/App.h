@@ -15,6 +15,7 @@
 #include "framework/core/EventLoop.h"
 #include "framework/core/Lifetime.h"
 #include "framework/display/Sprite.h"
+#include "framework/services/PlatformServices.h"
 #include "model/ChatType.h"
 #include "model/StoryHost.h"
 #include "utils/SoundHost.h"
@@ -38,6 +39,12 @@ namespace vedra {
 
 class AchievementsModel;
 class AdsModel;
+class AdvertsAds;
+class ApplicationUtil;
+class FbUtil;
+class FirebaseUtil;
+class PushService;
+class VolumeUtil;
 class PlayerOptionsModel;
 class AssetManager;
 class BgMusic;
@@ -82,6 +89,8 @@ class App : public fw::Sprite,
     std::function<void(const std::string&)> onFatal;
     // Opens links and store pages; without one they are only logged (tests, headless runs).
     std::shared_ptr<fw::UrlOpener> urlOpener;
+    // The device's services; a missing one is the desktop's (no such service).
+    fw::PlatformServices services;
   };
 
   static App* getInstance();
@@ -146,6 +155,15 @@ class App : public fw::Sprite,
   void gotoVedra();
   void fbShareFinished(bool success);
   void adIsReady();
+  // The device services (some exist only on phones, or only from a step of the start on).
+  PushService* pushService() const { return pushService_.get(); }
+  VolumeUtil* volumeUtil() const { return volumeUtil_.get(); }
+  ApplicationUtil* applicationUtil() const { return applicationUtil_.get(); }
+  FirebaseUtil* firebaseUtil() const { return firebaseUtil_.get(); }
+  FbUtil* fbUtil() const { return fbUtil_.get(); }
+  AdvertsAds* adverts() const { return adverts_.get(); }
+  // Pixels the header moves down for the system's status bar; 0 on the desktop.
+  int statusBarHeight() const;
   // Opens a web address in the browser or store (only http and https addresses).
   void openUrl(const std::string& url);
   void setUrlOpener(std::shared_ptr<fw::UrlOpener> opener) { urlOpener_ = std::move(opener); }
@@ -218,6 +236,7 @@ class App : public fw::Sprite,
   int64_t latestAppStart = -1;  // time of the last device report; -1 until one was made
 
  private:
+  void createDeviceServices();
   void openDatabase();
   void onSettingsReady();
   void onFirstAssetsLoaded();
@@ -239,6 +258,7 @@ class App : public fw::Sprite,
   fw::Stage& stage_;
   fw::Audio* audio_;
   Options options_;
+  fw::PlatformServices services_;  // before everything that uses them
   Config& config_;
   std::shared_ptr<fw::Juggler> juggler_;
   std::shared_ptr<DBConnection> db_;
@@ -263,10 +283,16 @@ class App : public fw::Sprite,
   std::shared_ptr<AdsModel> adsModel_;
   std::shared_ptr<PlayerOptionsModel> playerOptions_;
   std::shared_ptr<ChatController> chatController_;
-  std::unique_ptr<fw::LocalNotificationService> notificationService_;
   std::unique_ptr<UpdateUtil> updateUtil_;  // one per game: a reload makes a new one
   std::shared_ptr<fw::UrlOpener> urlOpener_;
   std::unique_ptr<ChatSounds> chatSounds_;
+  // The device services live as long as the process; reloads keep them.
+  std::unique_ptr<ApplicationUtil> applicationUtil_;
+  std::unique_ptr<VolumeUtil> volumeUtil_;
+  std::unique_ptr<FirebaseUtil> firebaseUtil_;
+  std::unique_ptr<AdvertsAds> adverts_;
+  std::unique_ptr<PushService> pushService_;
+  std::unique_ptr<FbUtil> fbUtil_;
   ChatTypePtr activeChatType_;
 
   State state_ = State::Opening;

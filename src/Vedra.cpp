@@ -22,6 +22,7 @@
 #include "framework/platform/PlatformInfo.h"
 #include "framework/platform/QuitSignals.h"
 #include "framework/platform/SdlUrlOpener.h"
+#include "framework/services/LibnotifyNotificationService.h"
 #include "utils/AssetManager.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Vedra: a thriller told as a real-time chat with Torvia"};
   bool headless = false;
   bool quitWhenReady = false;
+  bool frameStats = false;
   std::string dataDir;
   std::string assetsDir;
   std::string configFile;
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Write a PNG of the screen once the game is ready");
   cli.add_flag("--quit-when-ready", quitWhenReady,
                "Exit 0 once the views are built, printing how long it took");
+  cli.add_flag("--frame-stats", frameStats,
+               "Print the frames run and drawn so far once a second (benchmarks)");
   cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--autoplay", autoplaySeed,
@@ -131,6 +135,12 @@ int main(int argc, char** argv) {
   options.storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
   // Headless runs (tests, screenshots) never start a browser.
   if (!headless) options.urlOpener = std::make_shared<fw::SdlUrlOpener>();
+  // Reminders reach a player who looks elsewhere through the desktop's notifications; a
+  // headless run has nobody to remind.
+  if (!headless) {
+    options.services.notifications =
+        std::make_shared<fw::LibnotifyNotificationService>(loop, "Vedra", "dialog-information");
+  }
   int exitCode = 0;
   options.onFatal = [&](const std::string& message) {
     std::fprintf(stderr, "vedra: cannot start: %s\n", message.c_str());
@@ -162,6 +172,13 @@ int main(int argc, char** argv) {
       config.onResize(display.stage().stageWidth(), display.stage().stageHeight());
     };
     events->setCallbacks(callbacks);
+  }
+  if (frameStats) {
+    loop.setInterval(1000, [&] {
+      std::fprintf(stderr, "vedra: frames run %llu drawn %llu\n",
+                   static_cast<unsigned long long>(loop.framesDrawn()),
+                   static_cast<unsigned long long>(display.stage().framesRendered()));
+    });
   }
   int code = loop.run();
   // Whatever ended the game, what it asked to store is written before the file closes.

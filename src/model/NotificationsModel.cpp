@@ -42,16 +42,9 @@ void NotificationsModel::setUp() {
 
 void NotificationsModel::checkAuth() {
   if (!isSupported()) return;
-  switch (authStatus()) {
-    case fw::NotificationAuth::Authorized:
-      service_.registerApp();
-      break;
-    case fw::NotificationAuth::NotDetermined:
-      service_.requestAuthorization();
-      break;
-    case fw::NotificationAuth::Denied:
-      break;
-  }
+  fw::checkAuthorization(
+      authStatus(), [this] { service_.registerApp(); },
+      [this] { service_.requestAuthorization(); });
 }
 
 void NotificationsModel::sendNotification(int64_t id, std::string alert, std::string title,

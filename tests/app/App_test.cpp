@@ -15,17 +15,25 @@
 #include "framework/core/EventLoop.h"
 #include "framework/core/Log.h"
 #include "framework/platform/Display.h"
+#include "framework/services/RecordingServices.h"
 #include "framework/services/UrlOpener.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/support/LockedLog.h"
 #include "tests/utils/connection/local/TestDatabase.h"
+#include "utils/ApplicationUtil.h"
 #include "utils/AssetManager.h"
+#include "utils/FbUtil.h"
+#include "utils/FirebaseUtil.h"
+#include "utils/PushService.h"
 #include "utils/UpdateUtil.h"
+#include "utils/VolumeUtil.h"
+#include "utils/ads/AdvertsAds.h"
 #include "view/Chat.h"
 #include "view/GameViews.h"
 #include "view/components/VedraStart.h"
+#include "view/components/header/Header.h"
 
 namespace vedra {
 namespace {
@@ -68,6 +76,7 @@ class AppTest : public ::testing::Test {
     appOptions.storageDir = data.file("storage");
     appOptions.onReady = [this] { ++ready; };
     appOptions.onFatal = [this](const std::string& m) { fatal = m; };
+    appOptions.services = services;
     app = std::make_shared<App>(loop, display->stage(), nullptr, appOptions);
     display->stage().addChild(app);
   }
@@ -93,6 +102,7 @@ class AppTest : public ::testing::Test {
   testsupport::LockedLog logs;  // worker threads log too
   int ready = 0;
   std::string fatal;
+  fw::PlatformServices services;  // empty: the desktop's
 };
 
 TEST_F(AppTest, TheChainBuildsTheViewsAndReportsTheDeviceThreeSecondsLater) {
@@ -186,6 +196,90 @@ TEST_F(AppTest, TheRatingRewardIsGrantedOnceAndTheStoreOpensEveryTime) {
   EXPECT_EQ(settings.getSettingInt("premium_currency"), before + 25);
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened.back(), app->getShareLink());
+}
+
+TEST_F(AppTest, TheDesktopHasNoStatusBarNoShareDialogAndNoAds) {
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+  EXPECT_EQ(app->statusBarHeight(), 0);
+  EXPECT_EQ(app->fbUtil(), nullptr);
+  EXPECT_EQ(app->adverts(), nullptr);
+  ASSERT_NE(app->pushService(), nullptr);
+  EXPECT_FALSE(app->pushService()->isSupported());
+  EXPECT_FALSE(app->firebaseUtil()->isStarted());
+  EXPECT_FALSE(app->volumeUtil()->isMuted());
+  EXPECT_TRUE(app->isSoundActive());
+}
+
+TEST_F(AppTest, OnAPhoneTheDeviceServicesStartAndTheMuteSilencesTheGame) {
+  Config::getInstance().osString = "Android 14";
+  auto push = std::make_shared<fw::RecordingPushService>();
+  auto volume = std::make_shared<fw::RecordingVolumeService>();
+  auto statusBar = std::make_shared<fw::RecordingApplicationService>();
+  auto analytics = std::make_shared<fw::RecordingAnalyticsService>();
+  auto share = std::make_shared<fw::RecordingShareService>();
+  auto ads = std::make_shared<fw::RecordingAdService>();
+  services = {nullptr, push, volume, statusBar, analytics, share, ads};
+  start();
+  ASSERT_TRUE(drive([&] { return ready == 1; }));
+
+  // The header sits below the status bar.
+  EXPECT_EQ(app->statusBarHeight(), 48);
+  EXPECT_FLOAT_EQ(app->gameHeader()->headerHeight(),
+                  Header::HEIGHT * static_cast<float>(Config::getInstance().stageScaleY) + 48);
+  EXPECT_EQ(statusBar->mode, fw::DisplayMode::FullScreenWithStatusBar);
+  EXPECT_TRUE(app->firebaseUtil()->isStarted());
+  EXPECT_EQ(analytics->crashKeys.at(0), std::make_pair(std::string("os"), std::string("android")));
+  EXPECT_EQ(ads->platformAppId, Config::getInstance().ADMOB_ANDROID_APP_ID);
+  EXPECT_EQ(ads->loadRequests.size(), 1u);
+  EXPECT_TRUE(app->fbUtil()->isStarted());
+  EXPECT_EQ(push->setups.size(), 1u);
+
+  // The music volume at zero silences sounds and music; up again, they may play.
+  EXPECT_TRUE(app->isSoundActive());
+  volume->reportVolume(fw::VolumeStream::Music, 0);
+  EXPECT_FALSE(app->isSoundActive());
+  EXPECT_FALSE(app->isMusicActive());
+  volume->reportVolume(fw::VolumeStream::Music, 0.7);
+  EXPECT_TRUE(app->isMusicActive());
+  // The volume is not watched in the background, and is again after.
+  app->onBackground();
+  EXPECT_FALSE(volume->listening());
+  app->onForeground();
+  EXPECT_TRUE(volume->listening());
+
+  // The operating system is asked only after the player's yes.
+  app->savePushPermission(false);
+  EXPECT_EQ(push->authorizationRequests, 0);
+  app->savePushPermission(true);
+  EXPECT_EQ(push->authorizationRequests, 1);
+  push->reportRegistered("token-7");
+  ASSERT_TRUE(drive([&] { return app->settingsModel()->getSettingText("push_id") == "token-7"; }));
+
+  // A share closed without sharing reports false; the reward was granted on opening.
+  std::vector<bool> finished;
+  app->addEventListener("fbShareFinished",
+                        [&](fw::Event& e) { finished.push_back(e.data.value("success", true)); });
+  app->settingsModel()->setSetting("reward_fbshare", 40);
+  const int64_t before = app->settingsModel()->getSettingInt("premium_currency");
+  app->openShare();
+  ASSERT_EQ(share->dialogs.size(), 1u);
+  EXPECT_EQ(share->dialogs[0], app->getShareLink());
+  share->report(fw::ShareOutcome::Cancelled);
+  EXPECT_EQ(finished, std::vector<bool>{false});
+  EXPECT_EQ(app->settingsModel()->getSettingInt("premium_currency"), before + 40);
+
+  // A reload keeps every device service.
+  PushService* pushService = app->pushService();
+  FbUtil* fb = app->fbUtil();
+  AdvertsAds* adverts = app->adverts();
+  app->reload();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  EXPECT_EQ(app->pushService(), pushService);
+  EXPECT_EQ(app->fbUtil(), fb);
+  EXPECT_EQ(app->adverts(), adverts);
+  EXPECT_EQ(push->setups.size(), 1u);
+  EXPECT_TRUE(volume->listening());
 }
 
 TEST_F(AppTest, ADeviceClockSetBackIsOnlyLogged) {

@@ -252,6 +252,50 @@ TEST_F(ReferenceServerTest, UpdateFilesAreServedFromTheChannelFolderOnly) {
             "application/json");
 }
 
+// The repository's own updates/ folder is served as it stands, with the signatures beside the
+// files when an author signed them.
+TEST_F(ReferenceServerTest, AnUpdatesFolderOfPatchesIsServedWithItsSignatures) {
+  const fs::path shipped = fs::path(VEDRA_SOURCE_DIR) / "updates";
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const json manifest = json::parse(read(shipped / "prod/app_update.json"));
+  ASSERT_TRUE(manifest.is_array() && !manifest.empty());
+  {
+    ServerProcess server({"--data", data.path(), "--updates", shipped.string()});
+    ASSERT_TRUE(server.listening()) << server.errors();
+    httplib::Client client("127.0.0.1", server.port());
+    auto listed = client.Get("//updates/prod/app_update.json");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(json::parse(listed->body), manifest);
+    for (const json& entry : manifest) {
+      const std::string path = entry["update_path"].get<std::string>() + "/" +
+                               entry["update_config"].get<std::string>();
+      SCOPED_TRACE(path);
+      auto patch = client.Get("//updates/prod/" + path);
+      ASSERT_TRUE(patch);
+      EXPECT_EQ(patch->status, 200);
+      EXPECT_EQ(patch->body, read(shipped / "prod" / path));
+    }
+  }
+  writeFile(data.file("signed/prod/app_update.json"), "[]");
+  writeFile(data.file("signed/prod/app_update.json.sig"), "c2lnbmF0dXJl\n");
+  writeFile(data.file("signed/prod/ch7/patch.json.sig"), "c2ln\n");
+  ServerProcess server({"--data", data.path(), "--updates", data.file("signed")});
+  ASSERT_TRUE(server.listening()) << server.errors();
+  httplib::Client client("127.0.0.1", server.port());
+  EXPECT_EQ(client.Get("//updates/prod/app_update.json.sig")->body, "c2lnbmF0dXJl\n");
+  EXPECT_EQ(client.Get("//updates/prod/ch7/patch.json.sig")->body, "c2ln\n");
+  EXPECT_EQ(client.Get("//updates/prod/ch7/patch.json")->status, 404);
+  // The data folder's own updates/ is not served beside the one named.
+  writeFile(data.file("updates/prod/app_update.json"), R"([{"app_version":9}])");
+  EXPECT_EQ(client.Get("//updates/prod/app_update.json")->body, "[]");
+
+  ServerProcess missing({"--data", data.path(), "--updates", data.file("nowhere")});
+  EXPECT_FALSE(missing.listening());
+}
+
 // A loopback connection that has sent part of a request and then says nothing; -1 on failure.
 int openHalfRequest(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -90,6 +90,16 @@ struct Story {
     SourcePos pos;
   };
 
+  // A chapter published as a content update: it goes on after these nodes (the endings it
+  // follows); the first one is the node the game links, the others get the chapter's first node
+  // as a child in the update itself.
+  struct Continuation {
+    int64_t chapter = 0;
+    std::vector<std::string> after;  // labels
+    std::string first;               // label of the chapter's first node
+    SourcePos pos;
+  };
+
   struct Ad {
     Json columns = Json::object();  // column of `ads` -> value
     SourcePos pos;
@@ -103,6 +113,7 @@ struct Story {
   std::vector<Reward> rewards;
   std::vector<ChatType> chatTypes;
   std::vector<Ad> ads;
+  std::vector<Continuation> continuations;
 };
 
 inline std::vector<const Story::Reference*> Story::Node::children() const {

@@ -138,7 +138,7 @@ void StoryLoader::loadSource(const std::string& path, const std::string& content
 void StoryLoader::readSections(const YAML::Node& root) {
   if (!checkKeys(root,
                  {"chapter", "nodes", "texts", "variables", "achievements", "rewards", "chat_types",
-                  "ads"},
+                  "ads", "continues"},
                  "section"))
     return;
   if (root["nodes"]) {
@@ -146,7 +146,9 @@ void StoryLoader::readSections(const YAML::Node& root) {
     if (!chapter) {
       diag_.error(pos(root["nodes"]), "`nodes` need the chapter they belong to (`chapter: N`)");
     } else if (auto number = integer(chapter, "`chapter`")) {
+      const size_t before = story_->nodes.size();
       readNodes(root["nodes"], *number);
+      if (root["continues"]) readContinues(root["continues"], *number, before);
     }
   } else if (root["chapter"]) {
     diag_.warning(pos(root["chapter"]), "a chapter without `nodes`");
@@ -225,6 +227,33 @@ std::string StoryLoader::label(const YAML::Node& map, const std::string& key,
     return "";
   }
   return value.Scalar();
+}
+
+void StoryLoader::readContinues(const YAML::Node& value, int64_t chapter, size_t firstNode) {
+  Story::Continuation continuation;
+  continuation.chapter = chapter;
+  continuation.pos = pos(value);
+  if (value.IsScalar()) {
+    continuation.after.push_back(value.Scalar());
+  } else if (value.IsSequence()) {
+    for (const YAML::Node& item : value) {
+      if (!item.IsScalar()) {
+        diag_.error(pos(item), "`continues` names the labels of the nodes the chapter follows");
+        return;
+      }
+      continuation.after.push_back(item.Scalar());
+    }
+  }
+  if (continuation.after.empty()) {
+    diag_.error(continuation.pos, "`continues` names at least one node the chapter follows");
+    return;
+  }
+  if (firstNode >= story_->nodes.size()) {
+    diag_.error(continuation.pos, "a chapter that `continues` needs nodes of its own");
+    return;
+  }
+  continuation.first = story_->nodes[firstNode].label;
+  story_->continuations.push_back(std::move(continuation));
 }
 
 void StoryLoader::readNodes(const YAML::Node& list, int64_t chapter) {

@@ -29,6 +29,7 @@ class StoryLoader {
                  const std::string& what);
 
   void readNodes(const YAML::Node& list, int64_t chapter);
+  void readContinues(const YAML::Node& value, int64_t chapter, size_t firstNode);
   void readNode(const YAML::Node& map, int64_t chapter);
   void readField(Story::Node& node, const std::string& name, const YAML::Node& key,
                  const YAML::Node& value);

@@ -18,6 +18,12 @@
 #include "StoryLoader.h"
 #include "StoryPicture.h"
 // --- end cover, graph, diff
+// --- patch
+#include <sqlcipher/sqlite3.h>
+
+#include "StoryPatch.h"
+#include "framework/core/Files.h"
+// --- end patch
 #include "framework/core/Log.h"
 
 using vedra::story::Diagnostics;
@@ -181,6 +187,118 @@ int runDiff(const std::string& database, const std::string& storyDir, const std:
 }
 // --- end graph and diff ------------------------------------------------------------------------
 
+// --- patch: a content update from the sources against a database built before ----------------
+struct PatchArgs {
+  std::string from;
+  std::vector<std::string> storyDirs;
+  std::string output;
+  std::string sign;
+  std::string lock;
+  std::string keyHex;
+  std::string stamp;
+  double version = 0;
+  bool restartRequired = false;
+};
+
+// The version the database stands at, so a patch by default is the next one.
+std::optional<double> storedVersion(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::optional<double> version;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT version FROM settings", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      version = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return version;
+}
+
+int runPatch(PatchArgs args) {
+  std::string key = vedra::DEFAULT_DB_PASS;
+  if (!args.keyHex.empty()) {
+    auto parsed = StoryCompiler::keyFromHex(args.keyHex);
+    if (!parsed) {
+      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+      return 2;
+    }
+    key = *parsed;
+  }
+  static const std::regex stampForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  if (args.stamp.empty()) args.stamp = StoryCompiler::defaultStamp();
+  if (!std::regex_match(args.stamp, stampForm)) {
+    std::cerr << "--stamp takes \"YYYY-MM-DD HH:MM:SS\"\n";
+    return 2;
+  }
+  std::string error;
+  auto before = vedra::story::StoryGraph::fromDatabase(args.from, key, &error);
+  if (!before) {
+    std::cerr << "vedra-story patch: " << error << "\n";
+    return 3;
+  }
+  const auto stored = storedVersion(args.from, key);
+  if (args.version <= 0) {
+    if (!stored) {
+      std::cerr << "vedra-story patch: " << args.from << " holds no version; give --version\n";
+      return 3;
+    }
+    args.version = *stored + 1;
+  } else if (stored && args.version <= *stored) {
+    // The game takes only versions above its own.
+    std::cerr << "vedra-story patch: --version " << args.version << " is not above the version "
+              << *stored << " of " << args.from << "; no game would apply it\n";
+    return 2;
+  }
+  if (!args.sign.empty()) {
+    // A key that cannot sign is found before anything is written.
+    std::string signature;
+    if (!vedra::story::StoryPatch::sign(args.sign, "", &signature, &error)) {
+      std::cerr << "vedra-story patch: " << error << "\n";
+      return 2;
+    }
+  }
+  // All folders make one story; the first one's lock keeps the ids of all of them.
+  Diagnostics diagnostics;
+  vedra::story::Story story;
+  vedra::story::StoryLoader loader(diagnostics);
+  for (const std::string& dir : args.storyDirs) loader.loadDirectory(dir, story);
+  const std::string lockPath = args.lock.empty() ? args.storyDirs.front() + "/ids.lock" : args.lock;
+  vedra::story::IdLock lock;
+  lock.load(lockPath, diagnostics);
+  vedra::story::StoryIds ids(story, lock, diagnostics);
+  if (diagnostics.hasErrors()) {
+    report(diagnostics);
+    return 1;
+  }
+  vedra::story::StoryPatch::Options options;
+  options.outputDir = args.output;
+  options.stamp = args.stamp;
+  options.version = args.version;
+  options.restartRequired = args.restartRequired;
+  options.signingKey = args.sign;
+  const auto patch = vedra::story::StoryPatch::make(*before, story, ids, options, diagnostics);
+  report(diagnostics);
+  if (diagnostics.hasErrors()) return 1;
+  if (lock.changed() && !fw::files::writeAtomic(lockPath, lock.serialize(), &error)) {
+    std::cerr << "vedra-story patch: cannot write the lock file: " << error << "\n";
+    return 3;
+  }
+  if (!vedra::story::StoryPatch::write(patch, options, &error)) {
+    std::cerr << "vedra-story patch: " << error << "\n";
+    return 3;
+  }
+  std::cout << "vedra-story: wrote " << args.output << "/patch.json (version " << args.version
+            << ", " << patch["database"].size() << " statements"
+            << (patch["new_content"].get<bool>()
+                    ? ", continues after #" + std::to_string(patch["last_id"].get<int64_t>())
+                    : std::string())
+            << ")\n";
+  return 0;
+}
+// --- end patch ---------------------------------------------------------------------------------
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +419,34 @@ int main(int argc, char** argv) {
       "line, 3 the database cannot be read.");
   // --- end diff
 
+  // --- patch
+  PatchArgs patchArgs;
+  CLI::App* patchCommand = app.add_subcommand(
+      "patch", "write a content update: what the sources add to a database built before");
+  patchCommand->add_option("--from", patchArgs.from, "the shipped (older) story database")->required();
+  patchCommand->add_option("story", patchArgs.storyDirs,
+                           "folders of the story's .yaml files (the shipped story, then the new)")
+      ->required();
+  patchCommand->add_option("-o,--output", patchArgs.output,
+                           "the patch folder (patch.json; app_update.json goes beside it)")
+      ->required();
+  patchCommand->add_option("--sign", patchArgs.sign, "Ed25519 private key (PEM): write .sig files");
+  patchCommand->add_option("--lock", patchArgs.lock, "id lock file (default: STORY/ids.lock)");
+  patchCommand->add_option("--key", patchArgs.keyHex, "database key as 32 hex digits (default: built-in)");
+  patchCommand->add_option("--stamp", patchArgs.stamp,
+                           "`datetime` of the patch, \"YYYY-MM-DD HH:MM:SS\" (default: "
+                           "SOURCE_DATE_EPOCH or now, UTC)");
+  patchCommand->add_option("--version", patchArgs.version,
+                           "app_version of the update (default: the database's version + 1)");
+  patchCommand->add_flag("--restart-required", patchArgs.restartRequired,
+                         "the game reloads after applying it");
+  patchCommand->footer(
+      "Exit codes: 0 written, 1 the sources have errors or `continues` names a node the\n"
+      "database does not hold, 2 a wrong command line (also a --version not above the\n"
+      "database's, a --sign key that cannot sign), 3 the database cannot be read or the\n"
+      "output cannot be written (a manifest beside it that is not a list is left as it is).");
+  // --- end patch
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -315,6 +461,7 @@ int main(int argc, char** argv) {
     return runGraph(graphArgs);
   }
   if (diff->parsed()) return runDiff(diffDatabase, diffStory, diffLock, diffKey);  // diff
+  if (patchCommand->parsed()) return runPatch(patchArgs);                           // patch
   if (play->parsed()) {
     fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
     playOptions.key = vedra::DEFAULT_DB_PASS;

@@ -30,6 +30,9 @@ class Animatable {
   // Moves the animatable's own clock forward and applies what that time means.
   virtual void advanceTime(double dtMs) = 0;
   virtual bool isComplete() const = 0;
+  // Whether it changes something on every frame (a tween) rather than only at its moments (a
+  // delayed call): a host may sleep through the frames in between when none does.
+  virtual bool movesEveryFrame() const { return true; }
 
   const void* target() const { return target_; }
 

@@ -23,6 +23,7 @@ class DelayedCall : public Animatable {
   double nextEventInMs() const override;
   void advanceTime(double dtMs) override;
   bool isComplete() const override { return complete_; }
+  bool movesEveryFrame() const override { return false; }
 
   double delayMs() const { return delayMs_; }
   int repeatCount() const { return repeatCount_; }

@@ -9,7 +9,11 @@ namespace fw {
 Juggler::Id Juggler::add(std::unique_ptr<Animatable> animatable) {
   if (!animatable) return 0;
   Id id = nextId_++;
-  entries_.push_back(Entry{std::move(animatable), id, nowMs_});
+  // While resting the juggler's clock stands at its last advance: a newcomer starts now.
+  double start = nowMs_;
+  if (resting_ && !advancing_) start += static_cast<double>(timeSource_() - restedAtMs_);
+  entries_.push_back(Entry{std::move(animatable), id, start});
+  if (resting_ && !advancing_ && wake_) wake_();
   if (!awake_ && !advancing_) {
     if (timeSource_ && wokeAtMs_ < 0) wokeAtMs_ = timeSource_();
     if (wake_) wake_();
@@ -119,6 +123,8 @@ bool Juggler::advanceTime(int64_t dtMs) {
     double sinceWake = wokeAtMs_ >= 0 && timeSource_ ? double(timeSource_() - wokeAtMs_) : 0.0;
     dt = std::clamp(sinceWake, 0.0, dt);
   }
+  if (resting_) dt = std::max(0.0, static_cast<double>(timeSource_() - restedAtMs_));
+  resting_ = false;
   wokeAtMs_ = -1;
   double end = nowMs_ + dt;
   advancing_ = true;
@@ -151,7 +157,23 @@ bool Juggler::advanceTime(int64_t dtMs) {
   advancing_ = false;
   compact();
   awake_ = !entries_.empty();
+  resting_ = awake_ && timeSource_ && !movesEveryFrame();
+  if (resting_) restedAtMs_ = timeSource_();
   return awake_;
+}
+
+bool Juggler::movesEveryFrame() const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](const Entry& e) { return !isDead(e) && e.animatable->movesEveryFrame(); });
+}
+
+double Juggler::msUntilNextEvent() const {
+  double next = Animatable::kNever;
+  for (const auto& e : entries_) {
+    if (isDead(e)) continue;
+    next = std::min(next, e.syncedAtMs + e.animatable->nextEventInMs() - nowMs_);
+  }
+  return std::max(0.0, next);
 }
 
 }  // namespace fw

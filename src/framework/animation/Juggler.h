@@ -62,6 +62,12 @@ class Juggler {
 
   // Moves everything dtMs forward; returns whether anything is left to run.
   bool advanceTime(int64_t dtMs);
+  // False when only timed calls are left (a caret's blink): the host need not send the frames
+  // before msUntilNextEvent(). A resting juggler with a time source counts the host's time that
+  // passed, whatever delta the next frame brings, and wakes the host when something is added.
+  bool movesEveryFrame() const;
+  // On the juggler's clock, from its last advance; Animatable::kNever when nothing waits.
+  double msUntilNextEvent() const;
   // The juggler's own clock: the sum of the time it advanced.
   double elapsedMs() const { return nowMs_; }
 
@@ -95,6 +101,8 @@ class Juggler {
   std::function<void()> wake_;
   std::function<int64_t()> timeSource_;
   int64_t wokeAtMs_ = -1;  // host time of the first add while asleep, -1: none
+  bool resting_ = false;   // the last advance left only timed calls (and there is a time source)
+  int64_t restedAtMs_ = 0;  // host time of that advance
 };
 
 }  // namespace fw

@@ -73,10 +73,22 @@ float ScrollContainer::unitsPerInch() const {
   return gScreenDpi / (pixelsPerUnit > 0 ? pixelsPerUnit : 1) / ownScale;
 }
 
+void ScrollContainer::setContentSize(float width, float height) {
+  sizeGiven_ = true;
+  givenWidth_ = width;
+  givenHeight_ = height;
+  updateContentSize();
+}
+
 void ScrollContainer::updateContentSize() {
-  Rect bounds = content_->getBounds(content_.get());
-  float contentWidth = std::max(0.0f, bounds.right());
-  float contentHeight = std::max(0.0f, bounds.bottom());
+  float contentWidth = givenWidth_, contentHeight = givenHeight_;
+  if (!sizeGiven_) {
+    Rect bounds = content_->getBounds(content_.get());
+    contentWidth = bounds.right();
+    contentHeight = bounds.bottom();
+  }
+  contentWidth = std::max(0.0f, contentWidth);
+  contentHeight = std::max(0.0f, contentHeight);
   horizontal_.setBounds(0, scrollsHorizontally() ? std::max(0.0f, contentWidth - width_) : 0);
   vertical_.setBounds(0, scrollsVertically() ? std::max(0.0f, contentHeight - height_) : 0);
   sync();

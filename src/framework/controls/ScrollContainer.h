@@ -64,6 +64,9 @@ class ScrollContainer : public Sprite {
   float maxVerticalScrollPosition();
   // Measures the content again (an entry added just now counts from here on).
   void updateContentSize();
+  // For content whose owner keeps its size as it changes (a long list): from now on the size is
+  // this one, and the tree is no longer measured.
+  void setContentSize(float width, float height);
 
   // Animates to the positions over durationSec (0 jumps); NaN leaves an axis where it is.
   void scrollToPosition(float x, float y, double durationSec);
@@ -118,6 +121,8 @@ class ScrollContainer : public Sprite {
   bool claimed_ = false;  // that touch is ours alone
   bool wasScrolling_ = false;
   float shownX_ = 0, shownY_ = 0;  // the positions the content shows
+  bool sizeGiven_ = false;         // the content's size is the one given, not measured
+  float givenWidth_ = 0, givenHeight_ = 0;
   uint64_t frameCall_ = 0;         // in the stage juggler while something animates
 };
 

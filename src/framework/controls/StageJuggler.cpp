@@ -1,6 +1,7 @@
 #include "framework/controls/StageJuggler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "framework/display/Stage.h"
@@ -36,11 +37,29 @@ Entry* findEntry(const Stage& stage) {
 void install(Stage& stage, std::shared_ptr<Juggler> juggler) {
   std::weak_ptr<DisplayObject> weak = stage.weak_from_this();
   Juggler* raw = juggler.get();
-  // The ticker lives in the stage and holds the juggler, so the juggler lives as long as both.
-  Stage::TickerId ticker =
-      stage.addTicker([keep = juggler](int64_t dtMs) { return keep->advanceTime(dtMs); });
   Stage* stagePtr = &stage;
-  if (EventLoop* loop = stage.loop()) raw->setTimeSource([loop] { return loop->now(); });
+  EventLoop* loop = stage.loop();
+  // The ticker lives in the stage and holds the juggler, so the juggler lives as long as both.
+  // While only timed calls wait (a caret's blink) no frames run: one timer of the loop brings
+  // the frame of the next call. The timer finds the ticker gone once the stage is.
+  auto rest = std::make_shared<EventLoop::TimerId>(0);
+  Stage::TickerId ticker = stage.addTicker([keep = juggler, rest, loop, stagePtr](int64_t dtMs) {
+    if (*rest) loop->cancel(*rest);
+    *rest = 0;
+    if (!keep->advanceTime(dtMs)) return false;
+    if (!loop || keep->movesEveryFrame()) return true;
+    const double ms = keep->msUntilNextEvent();
+    if (ms == Animatable::kNever) return false;
+    std::weak_ptr<EventLoop::TimerId> weakRest = rest;
+    *rest = loop->setTimeout(static_cast<int64_t>(std::ceil(ms)), [weakRest, stagePtr] {
+      auto alive = weakRest.lock();
+      if (!alive) return;
+      *alive = 0;
+      stagePtr->requestFrame();
+    });
+    return false;
+  });
+  if (loop) raw->setTimeSource([loop] { return loop->now(); });
   raw->setWakeHandler([weak, stagePtr, shared = !weak.expired()] {
     if (shared && weak.expired()) return;
     stagePtr->requestFrame();

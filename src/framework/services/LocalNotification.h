@@ -1,6 +1,7 @@
 #pragma once
 // A local notification as the device schedules it, and the pieces of its set-up.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,16 @@ struct NotificationCategory {
 };
 
 enum class NotificationAuth { Authorized, NotDetermined, Denied };
+
+// A permission check of either service: authorised registers, not determined asks the player
+// through the system's dialog, denied does nothing.
+inline void checkAuthorization(NotificationAuth status, const std::function<void()>& registerApp,
+                               const std::function<void()>& ask) {
+  if (status == NotificationAuth::Authorized) {
+    registerApp();
+  } else if (status == NotificationAuth::NotDetermined) {
+    ask();
+  }
+}
 
 }  // namespace fw

@@ -1,8 +1,8 @@
 #pragma once
 // The device's local notifications, as the game uses them: permission, set-up, scheduling,
 // cancelling and the player's reactions. Phones implement it natively; the desktop build has
-// DesktopNotificationService (no such service) and tests RecordingNotificationService. Used only
-// on the UI thread; reports arrive there too.
+// LibnotifyNotificationService (or DesktopNotificationService, no such service) and tests
+// RecordingNotificationService. Used only on the UI thread; reports arrive there too.
 #include <functional>
 #include <string>
 
@@ -40,6 +40,10 @@ class LocalNotificationService {
 
   virtual void schedule(const LocalNotification& notification) = 0;
   virtual void cancelAll() = 0;
+
+  // The game went to the background (minimised, unfocused) or came back. A phone knows this by
+  // itself; the desktop's service is told, as it shows notifications only while nobody looks.
+  virtual void setAppInForeground(bool /*foreground*/) {}
 };
 
 }  // namespace fw

@@ -95,4 +95,31 @@ TEST(TextInput, TheCaretBlinksWhileFocusedAndTheJugglerRestsAfterwards) {
   EXPECT_TRUE(f.juggler().isEmpty());
 }
 
+TEST(TextInput, ABlinkingCaretRunsOneFrameABlinkAndATweenAddedMeanwhileStartsAtOnce) {
+  InputFixture f;
+  f.input->setFocus();
+  f.loop.advance(20);
+  const uint64_t frames = f.loop.framesDrawn();
+  const uint64_t drawn = f.stage->framesRendered();
+  std::vector<bool> seen;
+  for (int i = 0; i < 8; ++i) {
+    f.loop.advance(530);
+    seen.push_back(f.input->caretVisible());
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false, true, false, true}));
+  // One frame for each change of the caret, not sixty a second while it waits.
+  EXPECT_EQ(f.loop.framesDrawn() - frames, 8u);
+  EXPECT_EQ(f.stage->framesRendered() - drawn, 8u);
+
+  // Between two blinks: the tween counts from when it was added, not from the last blink.
+  f.loop.advance(200);
+  double value = 0;
+  f.juggler().add(fw::Tween(&value, 0.4).animate(&value, 1.0));
+  f.loop.advance(200);
+  EXPECT_NEAR(value, 0.5, 0.05);
+  f.loop.advance(300);
+  EXPECT_DOUBLE_EQ(value, 1.0);
+  EXPECT_EQ(seen.back(), !f.input->caretVisible());  // the blink kept its rhythm meanwhile
+}
+
 }  // namespace

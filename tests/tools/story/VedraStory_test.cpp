@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "StoryFixture.h"
 
@@ -67,6 +70,113 @@ TEST(VedraStory, MalformedYamlFailsWithItsPlaceAndWritesNothing) {
   EXPECT_NE(build.output.find("/malformed.yaml:6:10: error: YAML syntax: "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(std::filesystem::exists(fixture.storyDir() + "/ids.lock"));
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What cannot become a content update is refused with its reason, and nothing is written: no
+// patch file, no manifest entry, and a manifest that is there stays as it was.
+TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
+  namespace fs = std::filesystem;
+  test::StoryFixture fixture;
+  fixture.copy("basic");
+  const std::string shipped = fixture.output();
+  ASSERT_EQ(run("build " + fixture.storyDir() + " -o " + shipped).code, 0);
+  const std::string lock = fixture.storyDir() + "/ids.lock";
+  const std::string lockBefore = fileText(lock);
+  const std::string updates = fixture.root() + "/updates";
+  const std::string channel = fixture.root() + "/prod";
+  fs::create_directories(updates);
+  fs::create_directories(channel);
+  std::ofstream(fixture.root() + "/not-a-db") << "plain text";
+  std::ofstream(fixture.root() + "/key.pem") << "-----BEGIN PRIVATE KEY-----\nAAAA\n";
+  auto chapter = [](const std::string& continues) {
+    return "chapter: 2\n" + continues +
+           "nodes:\n  - label: later\n    type: text\n    entry: true\n"
+           "    text_id: {de: \"Später.\", en: \"Later.\"}\n    children: [done]\n"
+           "  - label: done\n    type: chapterend\n";
+  };
+  struct Case {
+    const char* what;
+    std::string source;  // chapter2.yaml of the update
+    std::string extra;   // more arguments
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown node", chapter("continues: nowhere\n"), "", 1,
+       "`continues` names `nowhere`, which the database built before does not hold"},
+      {"empty list", chapter("continues: []\n"), "", 1, "names at least one node"},
+      {"no nodes", "chapter: 3\ncontinues: finish\nnodes: []\n", "", 1, "needs nodes of its own"},
+      {"bad stamp", chapter("continues: finish\n"), "--stamp yesterday", 2, "--stamp takes"},
+      {"old version", chapter("continues: finish\n"), "--version 1", 2, "is not above the version"},
+      {"no key", chapter("continues: finish\n"), "--sign " + fixture.root() + "/missing.pem", 2,
+       "cannot read the key"},
+      {"not a key", chapter("continues: finish\n"), "--sign " + fixture.root() + "/key.pem", 2,
+       "holds no Ed25519 private key"},
+      {"missing database", chapter("continues: finish\n"),
+       "--from " + fixture.root() + "/missing.db", 3, "missing.db"},
+      {"not a database", chapter("continues: finish\n"), "--from " + fixture.root() + "/not-a-db",
+       3, "not-a-db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(updates + "/chapter2.yaml", std::ios::trunc) << c.source;
+    const std::string from = c.extra.rfind("--from", 0) == 0 ? "" : "--from " + shipped + " ";
+    const Outcome patch = run("patch " + from + fixture.storyDir() + " " + updates + " -o " +
+                              channel + "/chapter2 " + c.extra);
+    EXPECT_EQ(patch.code, c.code) << patch.output;
+    EXPECT_NE(patch.output.find(c.message), std::string::npos) << patch.output;
+    EXPECT_FALSE(fs::exists(channel + "/chapter2/patch.json"));
+    EXPECT_FALSE(fs::exists(channel + "/app_update.json"));
+    EXPECT_EQ(fileText(lock), lockBefore);
+  }
+
+  // Two chapters that both continue the story: one update goes on in one place only.
+  std::ofstream(updates + "/chapter2.yaml", std::ios::trunc) << chapter("continues: finish\n");
+  std::ofstream(updates + "/chapter3.yaml")
+      << "chapter: 3\ncontinues: finish\nnodes:\n  - label: elsewhere\n    type: chapterend\n";
+  Outcome twice = run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates +
+                      " -o " + channel + "/chapter2");
+  EXPECT_EQ(twice.code, 1) << twice.output;
+  EXPECT_NE(twice.output.find("one update continues the story in one place only"),
+            std::string::npos)
+      << twice.output;
+  fs::remove(updates + "/chapter3.yaml");
+
+  // A manifest beside the patch that is not a list is left as it is.
+  std::ofstream(channel + "/app_update.json") << R"({"app_version": 3})";
+  Outcome beside = run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates +
+                       " -o " + channel + "/chapter2");
+  EXPECT_EQ(beside.code, 3) << beside.output;
+  EXPECT_NE(beside.output.find("is not a list of updates; left as it is"), std::string::npos);
+  EXPECT_EQ(fileText(channel + "/app_update.json"), R"({"app_version": 3})");
+  EXPECT_FALSE(fs::exists(channel + "/chapter2/patch.json"));
+
+  // Two updates in a row: the manifest keeps both in version order, the second replaces
+  // nothing, and the ids of the first stay with their labels.
+  fs::remove(channel + "/app_update.json");
+  ASSERT_EQ(run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates + " -o " +
+                channel + "/chapter2 --version 7")
+                .code,
+            0);
+  const std::string lockAfterFirst = fileText(lock);
+  EXPECT_NE(lockAfterFirst.find("later:"), std::string::npos);
+  ASSERT_EQ(run("patch --from " + shipped + " " + fixture.storyDir() + " " + updates + " -o " +
+                channel + "/again --version 6 --restart-required")
+                .code,
+            0);
+  EXPECT_EQ(fileText(lock), lockAfterFirst);
+  const auto manifest = nlohmann::json::parse(fileText(channel + "/app_update.json"));
+  ASSERT_EQ(manifest.size(), 2u);
+  EXPECT_EQ(manifest[0]["update_path"], "again");
+  EXPECT_EQ(manifest[0]["restart_required"], true);
+  EXPECT_EQ(manifest[1]["update_path"], "chapter2");
+  EXPECT_EQ(nlohmann::json::parse(fileText(channel + "/again/patch.json"))["database"],
+            nlohmann::json::parse(fileText(channel + "/chapter2/patch.json"))["database"]);
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -430,6 +434,95 @@ TEST_F(UpdateUtilTest, WithAnUpdateKeyOnlySignedManifestsAndPatchesAreTaken) {
   publish("five/patch.json.sig", key.sign(patch));
   ASSERT_TRUE(check());
   EXPECT_EQ(storedVersion(), 5);
+}
+
+// vedra-story with its arguments; exit code and what it printed.
+std::pair<int, std::string> storyTool(const std::string& arguments) {
+  std::string output;
+  FILE* pipe = popen((std::string(VEDRA_STORY_BIN) + " " + arguments + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, ""};
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Story rows as the comparison sees them: what the sources decide, not the player's progress.
+std::map<int64_t, json> storyNodes(const DBRows& rows) {
+  std::map<int64_t, json> out;
+  for (const DBRow& row : rows) {
+    out[row["id"].get<int64_t>()] = {row["chapter_id"], row["type"],
+                                     json::parse(row["payload"].get<std::string>())};
+  }
+  return out;
+}
+
+// The author's road: the story tool writes the patch of a new chapter (and a corrected line)
+// against the database the players have, the server publishes it, and the game's own pipeline
+// applies it. The player's file then holds the story a fresh build of the new sources holds,
+// under the same ids, and the ended story goes on with the new chapter.
+TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
+  testsupport::Ed25519Key key;
+  key.writePrivateKey(dir.file("author.pem"));
+  options.publicKey = key.publicKeyBase64();
+  const fs::path shipped = fs::path(VEDRA_ENGINE_STORIES) / "ending.src";
+  const fs::path sources = dir.file("sources");
+  fs::copy(shipped, sources);
+  {
+    std::string story = fw::files::readText((sources / "story.yaml").string()).value();
+    const std::string line = "Das war alles.";
+    story.replace(story.find(line), line.size(), "Das war's fürs Erste.");
+    std::ofstream((sources / "story.yaml").string(), std::ios::binary | std::ios::trunc) << story;
+  }
+  const std::string lock = dir.file("ids.lock");
+  fs::copy_file(fs::path(VEDRA_ENGINE_STORIES) / "ending.lock", lock);
+  const std::string continued = std::string(VEDRA_UPDATE_FIXTURES) + "/continued";
+
+  const auto [code, output] = storyTool(
+      "patch --from " + enginetest::storyFile("ending") + " " + sources.string() + " " +
+      continued + " -o " + published("chapter2") + " --lock " + lock +
+      " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem"));
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("continues after #12"), std::string::npos) << output;
+  const json manifest = json::parse(fw::files::readText(published("app_update.json")).value());
+  ASSERT_EQ(manifest.size(), 1u);
+  EXPECT_EQ(manifest[0]["app_version"], 5.0);
+  EXPECT_EQ(manifest[0]["update_path"], "chapter2");
+  const json patch = json::parse(fw::files::readText(published("chapter2/patch.json")).value());
+  EXPECT_EQ(patch["last_id"], 12);
+  EXPECT_EQ(patch["connected_id"], patch["start_id"]);
+  EXPECT_EQ(patch["datetime"], "2025-07-01 09:00:00");
+
+  startGame(/*toTheEnd=*/true);
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+  ASSERT_TRUE(drive([&] { return shown("I'm back."); }));
+  EXPECT_EQ(resumed, 1);
+  ASSERT_TRUE(game.world().settle());
+
+  // A fresh build of the same sources, with the lock the patch left: the same ids throughout.
+  const std::string lockAfter = fw::files::readText(lock).value();
+  const fs::path merged = dir.file("merged");
+  fs::copy(sources, merged);
+  fs::copy(continued, merged);
+  const std::string fresh = dir.file("fresh.db");
+  const auto [built, buildOutput] =
+      storyTool("build " + merged.string() + " -o " + fresh + " --lock " + lock +
+                " --stamp '2025-07-01 09:00:00'");
+  ASSERT_EQ(built, 0) << buildOutput;
+  EXPECT_EQ(fw::files::readText(lock).value(), lockAfter);
+
+  const std::string nodeSql = "SELECT id, chapter_id, type, payload FROM nodes ORDER BY id";
+  const std::string textSql = "SELECT id, identifier, language, text FROM texts ORDER BY id";
+  testdb::RawDb freshDb(fresh, DEFAULT_DB_PASS);
+  std::map<int64_t, json> expected = storyNodes(freshDb.rows(nodeSql));
+  // The build leaves the chapter end as the sources have it; the update links it.
+  const int64_t first = patch["connected_id"].get<int64_t>();
+  expected[12][2]["children"] = json::array({first});
+  EXPECT_EQ(storyNodes(game.rows(nodeSql)), expected);
+  EXPECT_EQ(game.rows(textSql), freshDb.rows(textSql));
+  EXPECT_EQ(count("SELECT count(*) FROM texts WHERE text = 'Das war''s fürs Erste.'"), 1);
 }
 
 TEST_F(UpdateUtilTest, OnlyHttpsAndAStoppedPipelineDoesNothingMore) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "framework/animation/Juggler.h"
 #include "framework/controls/ScrollBar.h"
@@ -30,6 +31,7 @@ ChatList::ChatList(ChatHost& host, float width, float height) : MainView(host), 
   spacer_ = std::make_shared<EmptySpace>(chat_, 1, SPACE);
   scroller_->content()->addChild(spacer_);
   addChild(scroller_);
+  updateContentSize();
 }
 
 ChatList::~ChatList() = default;
@@ -55,6 +57,7 @@ void ChatList::dropView() {
   }
   for (auto& entry : backlog_) entry->dispose();
   backlog_.clear();
+  live_.clear();
   scroller_.reset();
   thumb_.reset();
   anchor_.reset();
@@ -75,6 +78,13 @@ std::vector<std::shared_ptr<ChatListEntry>> ChatList::entries() const {
 
 float ChatList::bottomOf(const fw::DisplayObject& entry) {
   return entry.y() + entry.getBounds(&entry).bottom();
+}
+
+void ChatList::updateContentSize() {
+  auto& content = *scroller_->content();
+  float bottom = bottomOf(*spacer_);
+  if (content.numChildren() > 1) bottom = std::max(bottom, bottomOf(*content.getChildAt(content.numChildren() - 2)));
+  scroller_->setContentSize(scroller_->viewWidth(), bottom);
 }
 
 void ChatList::addItem(const std::shared_ptr<ChatListEntry>& entry) {
@@ -112,6 +122,8 @@ void ChatList::addItem(const std::shared_ptr<ChatListEntry>& entry) {
     spacer_->setSpaceHeight(SPACE);
     anchor_.reset();
   }
+  live_.push_back(entry);
+  updateContentSize();
   refreshList();
 }
 
@@ -123,11 +135,13 @@ void ChatList::removeItem(const std::shared_ptr<ChatListEntry>& entry) {
   float y = index > 0 ? bottomOf(*content.getChildAt(index - 1)) : entry->y();
   content.removeChild(entry);
   if (anchor_ == entry) anchor_.reset();
+  std::erase(live_, entry);
   for (int i = index; i < content.numChildren(); ++i) {
     auto child = content.getChildAt(i);
     child->setY(y);
     y = bottomOf(*child);
   }
+  updateContentSize();
   refreshList();
 }
 
@@ -138,6 +152,7 @@ void ChatList::loadItemPage() {
   int count = 0;
   while (!backlog_.empty() && count < ITEMS_PER_PAGE) {
     scroller_->content()->addChildAt(backlog_.back(), 0);
+    live_.push_back(backlog_.back());
     backlog_.pop_back();
     ++count;
   }
@@ -148,19 +163,26 @@ void ChatList::refreshItemPositions(int count) {
   auto& content = *scroller_->content();
   float bottom = 0;
   float pageBottom = 0;
+  // The new page is stacked; everything under it moves down as one, without measuring again.
+  std::optional<float> shift;
   for (int i = 0; i < content.numChildren(); ++i) {
     auto child = content.getChildAt(i);
     auto* entry = dynamic_cast<ChatListEntry*>(child.get());
     if (entry && !entry->inactiveEntry()) {
-      child->setY(bottom + entry->gap());
-      bottom = bottomOf(*child);
+      if (i >= count && !shift) shift = bottom + entry->gap() - child->y();
+      if (shift) {
+        child->setY(child->y() + *shift);
+      } else {
+        child->setY(bottom + entry->gap());
+        bottom = bottomOf(*child);
+      }
     }
     if (i == count - 1) pageBottom = bottom;
   }
   // The spacer was stacked last: it stays at the last entry's bottom, so the next entry keeps
   // its own gap.
+  updateContentSize();
   if (ready_) {
-    scroller_->updateContentSize();
     scroller_->stopScrolling();
     // The entry that was at the top stays in view, under the last lines of the new page.
     scroller_->setVerticalScrollPosition(pageBottom - PAGE_OVERLAP);
@@ -178,24 +200,44 @@ void ChatList::refreshList() {
   const bool moreBelow = scroller_->maxVerticalScrollPosition() - position > band;
   dispatchEventWith(moreBelow ? SHOW_TOPBUTTON : HIDE_TOPBUTTON);
   if (!scroller_) return;  // a listener may have dropped the list
-  for (const auto& child : std::vector(scroller_->content()->children())) {
-    auto* entry = dynamic_cast<ChatListEntry*>(child.get());
+  // The entries are stacked top to bottom: the band is found by halving, and only it and the
+  // entries shown before are looked at.
+  auto& content = *scroller_->content();
+  const auto& children = content.children();
+  auto after = std::partition_point(children.begin(), children.end(), [&](const auto& child) {
+    return child->y() <= position + band;
+  });
+  std::vector<std::shared_ptr<ChatListEntry>> visible;
+  for (auto it = after; it != children.begin();) {
+    --it;
+    auto entry = std::dynamic_pointer_cast<ChatListEntry>(*it);
     if (!entry) continue;
-    const float top = child->y();
-    const float bottom = bottomOf(*child);
-    const bool shown = entry->status() == ChatListEntry::STATUS_SHOWN;
-    if (shown && (top > position + band || bottom < position)) {
+    if (bottomOf(*entry) < position) {
+      if (entry->inactiveEntry()) continue;  // not stacked: its place says nothing
+      break;
+    }
+    visible.push_back(entry);
+  }
+  const auto inBand = [&](const ChatListEntry& entry) {
+    return entry.parent() == &content && entry.y() <= position + band &&
+           bottomOf(entry) >= position;
+  };
+  for (const auto& entry : std::vector(live_)) {
+    if (entry->status() == ChatListEntry::STATUS_SHOWN && entry->parent() == &content &&
+        !inBand(*entry)) {
       entry->hide();
-    } else if (!shown && bottom >= position && top <= position + band) {
-      entry->show();
     }
   }
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    if ((*it)->status() != ChatListEntry::STATUS_SHOWN) (*it)->show();
+  }
+  live_ = std::move(visible);
   if (!loading_ && position < 1 && !backlog_.empty() && ready_) loadItemPage();
 }
 
 void ChatList::scrollToEnd(bool force, double speed) {
   if (!ready_ || !scroller_) return;
-  scroller_->updateContentSize();
+  updateContentSize();
   const float end = scroller_->maxVerticalScrollPosition();
   if ((force || !scroller_->isScrolling()) && end > 0) {
     thumb_->setVisible(false);

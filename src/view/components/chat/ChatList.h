@@ -71,6 +71,9 @@ class ChatList : public MainView {
   void refreshItemPositions(int count);
   void onScroll();
   void onScrollComplete();
+  // Tells the scroller how tall the stack is: the spacer's bottom, or the last entry's if it
+  // grew past it. Measures only those two, however long the history.
+  void updateContentSize();
   static float bottomOf(const fw::DisplayObject& entry);
 
   ChatHost& chat_;
@@ -79,6 +82,9 @@ class ChatList : public MainView {
   std::shared_ptr<EmptySpace> spacer_;
   std::shared_ptr<ChatListEntry> anchor_;
   std::vector<std::shared_ptr<ChatListEntry>> backlog_;  // oldest first
+  // The entries that may be shown: the visible band of the last refresh and those added since.
+  // Only these can need hiding.
+  std::vector<std::shared_ptr<ChatListEntry>> live_;
   bool ready_ = false;
   bool loading_ = false;
   int refreshCounter_ = 0;

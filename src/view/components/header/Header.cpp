@@ -55,39 +55,40 @@ Header::Header(App& game)
 Header::~Header() = default;
 
 float Header::headerHeight() const {
-  // The desktop has no status bar above the header.
-  return HEIGHT * designScale(game_);
+  // The system's status bar lies over the top of the header (none on the desktop).
+  return HEIGHT * designScale(game_) + static_cast<float>(game_.statusBarHeight());
 }
 
 void Header::buildView() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = designScale(game_);
   const float w = 640 * sx;
-  const float h = headerHeight();
+  const float top = static_cast<float>(game_.statusBarHeight());  // the content sits below it
+  const float h = headerHeight() - top;
   background_ = app.assets().getTextureAsImage("header_bg");
   if (background_) {
-    background_->setSize(w, h);
+    background_->setSize(w, h + top);
     addChild(background_);
   }
-  avatar_->setPosition(AVATAR_X * sx, (h - Avatar::SIZE * sy) / 2);
+  avatar_->setPosition(AVATAR_X * sx, top + (h - Avatar::SIZE * sy) / 2);
   addChild(avatar_);
   const float textX = avatar_->x() + Avatar::SIZE * sy + TITLE_GAP * sx;
   ChatTypePtr type = game_.activeChatType();
   title_ = std::make_shared<fw::TextField>(0, 0, CONTACT_NAME, "HelvBd", TITLE_SIZE * sy,
                                            type ? type->color("header_user") : 0xFFFFFF);
-  title_->setPosition(textX, TITLE_Y * sy);
+  title_->setPosition(textX, top + TITLE_Y * sy);
   title_->setTouchable(false);
   addChild(title_);
-  busy->setPosition(textX, STATUS_Y * sy);
+  busy->setPosition(textX, top + STATUS_Y * sy);
   addChild(busy);
   menuButton->setPosition(w - RIGHT_MARGIN * sx - MenuButton::SIZE * sy,
-                          (h - MenuButton::SIZE * sy) / 2);
+                          top + (h - MenuButton::SIZE * sy) / 2);
   addChild(menuButton);
   battery->setPosition(menuButton->x() - WIDGET_GAP * sx - BATTERY_W * sy,
-                       (h - BATTERY_H * sy) / 2);
+                       top + (h - BATTERY_H * sy) / 2);
   addChild(battery);
   currency->setPosition(battery->x() - WIDGET_GAP * sx - Currency::WIDTH * sy,
-                        (h - Currency::HEIGHT * sy) / 2);
+                        top + (h - Currency::HEIGHT * sy) / 2);
   addChild(currency);
 }
 

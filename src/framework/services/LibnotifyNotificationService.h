@@ -1,0 +1,81 @@
+#pragma once
+// Local notifications on a Linux desktop: what the game schedules is kept while it runs and,
+// when due while the window is minimised or unfocused, shown by the desktop's notification
+// server through libnotify over the session D-Bus. Without a session bus the service is
+// unsupported and the game behaves as on a device without notifications; a server that is not
+// there or refuses costs one log line. Closing the game drops what was still to come (the
+// desktop keeps no schedule of its own).
+//
+// Scheduling and timers run on the UI thread; the D-Bus calls run on one worker thread of the
+// service, so a slow notification server never stalls a frame.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "framework/core/EventLoop.h"
+#include "framework/core/Lifetime.h"
+#include "framework/services/LocalNotificationService.h"
+
+namespace fw {
+
+class LibnotifyNotificationService : public LocalNotificationService {
+ public:
+  // appName: the sender the desktop shows; iconName: a themed icon name or a file, may be empty.
+  LibnotifyNotificationService(EventLoop& loop, std::string appName, std::string iconName = "");
+  ~LibnotifyNotificationService() override;
+
+  // Whether this process can reach a session bus: $DBUS_SESSION_BUS_ADDRESS, or the bus socket of
+  // the user session in $XDG_RUNTIME_DIR. Never starts a bus of its own.
+  static bool sessionBusAvailable();
+
+  bool isSupported() const override { return supported_; }
+  // The desktop does not ask: the player's own choice in the game is the only permission.
+  NotificationAuth authStatus() const override;
+  void registerApp() override {}
+  void requestAuthorization() override {}
+  void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+  void createChannel(const std::string&, const std::string&) override {}
+  void setShowInForeground(bool show) override { showInForeground_ = show; }
+  void registerCategory(const NotificationCategory&) override {}
+  // A notification with the id of one still waiting replaces it, as on a phone.
+  void schedule(const LocalNotification& notification) override;
+  void cancelAll() override;
+  void setAppInForeground(bool foreground) override { foreground_ = foreground; }
+
+  size_t waiting() const { return timers_.size(); }
+  // Notifications handed to the desktop so far (the worker may still be sending the last).
+  int64_t shown() const;
+
+ private:
+  void fire(int64_t key);
+  void showLater(const LocalNotification& notification);
+  void work();
+
+  EventLoop& loop_;
+  const std::string appName_;
+  const std::string iconName_;
+  const bool supported_;
+  Handlers handlers_;
+  bool showInForeground_ = true;
+  bool foreground_ = true;
+  int64_t nextKey_ = 0;  // notifications without an id get their own keys, below zero
+  struct Waiting {
+    LocalNotification notification;
+    EventLoop::TimerId timer = 0;
+  };
+  std::map<int64_t, Waiting> timers_;  // by id (or key)
+  Lifetime lifetime_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<LocalNotification> outbox_;
+  bool stopping_ = false;
+  int64_t shown_ = 0;
+  std::thread worker_;
+};
+
+}  // namespace fw
