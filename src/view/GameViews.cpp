@@ -143,7 +143,13 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
     mainMenu_->toggle();
     return true;
   }
-  return chat_ && chat_->handleKey(event);
+  if (!chat_) return false;
+  // The start screen lies inside the chat, over the conversation it begins.
+  if (auto* start = dynamic_cast<MainView*>(chat_->startScreen().get());
+      start && start->handleOverlayKey(event)) {
+    return true;
+  }
+  return chat_->handleKey(event);
 }
 
 bool GameViews::overlayKey(const fw::KeyEvent& event) {

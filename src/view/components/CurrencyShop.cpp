@@ -112,28 +112,19 @@ void CurrencyShop::loadCurrency() {
 
 void CurrencyShop::show() {
   if (!panel_) return;
-  const float sy = static_cast<float>(app.stageScaleY());
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(dim_.get());
-  juggler.removeTweens(panel_.get());
   if (game_.isSoundActive()) app.assets().playSound("click");
   open_ = true;
   // The balance can have changed since the overlay was last open (a share, a patch, a skip).
   loadCurrency();
   setVisible(true);
   close_->setVisible(true);
-  juggler.add(
-      fw::Tween(dim_, OPEN_TIME)
-          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, DIM_ALPHA)
-          .setGuard(lifetime));
-  panel_->setScale(0);
-  panel_->setAlpha(0);
-  fw::Sprite* panel = panel_.get();
-  juggler.add(fw::Tween(panel_, OPEN_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, sy)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, sy)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
-                  .setGuard(lifetime));
+  modal::zoom(app.juggler(), *dim_, *panel_, true, zoom(), lifetime);
+}
+
+modal::Zoom CurrencyShop::zoom() const {
+  // The dimming lifts more slowly than it came: it covers the header until the panel is gone.
+  return {static_cast<float>(app.stageScaleY()), DIM_ALPHA, OPEN_TIME,
+          open_ ? OPEN_TIME : DIM_OUT_TIME};
 }
 
 bool CurrencyShop::handleOverlayKey(const fw::KeyEvent& key) {
@@ -147,28 +138,15 @@ void CurrencyShop::hide() {
   open_ = false;
   if (game_.isSoundActive()) app.assets().playSound("click");
   close_->setVisible(false);
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(dim_.get());
-  juggler.removeTweens(panel_.get());
-  juggler.add(
-      fw::Tween(dim_, DIM_OUT_TIME)
-          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
-          .setGuard(lifetime));
-  fw::Sprite* panel = panel_.get();
-  juggler.add(fw::Tween(panel_, OPEN_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, 0.0)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, 0.0)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
-                  .setGuard(lifetime)
-                  .onComplete([this] {
-                    // The dim layer is still fading; it covers the header until it is gone.
-                    app.juggler().delayCall(lifetime.wrap([this] {
-                      if (open_) return;
-                      setVisible(false);
-                      game_.removeCurrencyShop();
-                    }),
-                                            DIM_OUT_TIME - OPEN_TIME, this);
-                  }));
+  modal::zoom(app.juggler(), *dim_, *panel_, false, zoom(), lifetime, [this] {
+    // The dim layer is still fading; it covers the header until it is gone.
+    app.juggler().delayCall(lifetime.wrap([this] {
+      if (open_) return;
+      setVisible(false);
+      game_.removeCurrencyShop();
+    }),
+                            DIM_OUT_TIME - OPEN_TIME, this);
+  });
 }
 
 }  // namespace vedra

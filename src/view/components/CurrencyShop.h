@@ -8,6 +8,7 @@
 
 #include "framework/core/EventDispatcher.h"
 #include "view/MainView.h"
+#include "view/components/ModalZoom.h"
 
 namespace fw {
 class Button;
@@ -58,6 +59,8 @@ class CurrencyShop : public MainView {
   std::shared_ptr<fw::Button> close_;
   std::shared_ptr<CurrencyShopShare> share_;
   fw::EventDispatcher::ListenerId paymentListener_ = 0;
+
+  modal::Zoom zoom() const;
 };
 
 }  // namespace vedra

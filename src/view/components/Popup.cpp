@@ -13,6 +13,7 @@
 #include "framework/display/Sprite.h"
 #include "framework/display/TextField.h"
 #include "utils/AssetManager.h"
+#include "view/components/ModalZoom.h"
 
 namespace vedra {
 namespace {
@@ -184,30 +185,11 @@ void Popup::animateTo(bool open) {
     if (!open) setVisible(false);
     return;
   }
-  const float sy = static_cast<float>(app.stageScaleY());
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(panel_.get());
-  juggler.removeTweens(dim_.get());
-  if (open) {
-    panel_->setScale(0);
-    panel_->setAlpha(0);
-  }
-  const double scale = open ? sy : 0;
-  fw::Sprite* panel = panel_.get();
   dim_->setTouchable(open);
-  juggler.add(fw::Tween(dim_, GROW_TIME)
-                  .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                           open ? DIM_ALPHA : 0.0f)
-                  .setGuard(lifetime));
-  juggler.add(fw::Tween(panel_, GROW_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, scale)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, scale)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                           open ? 1.0f : 0.0f)
-                  .setGuard(lifetime)
-                  .onComplete([this, open] {
-                    if (!open && !open_) setVisible(false);
-                  }));
+  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, GROW_TIME, GROW_TIME};
+  modal::zoom(app.juggler(), *dim_, *panel_, open, how, lifetime, [this, open] {
+    if (!open && !open_) setVisible(false);
+  });
 }
 
 }  // namespace vedra

@@ -513,10 +513,15 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   EXPECT_GT(brightness(shot("end_screen.png")), 40);  // the dawn, not the dark of the line
 }
 
-TEST_F(SetPiecesTest, EscapeAndEnterCloseTheStorysOverlaysBeforeTheMenuOrTheChatSeeThem) {
+TEST_F(SetPiecesTest, EnterStartsTheStoryAndEscapeClosesItsOverlaysBeforeTheMenuOrChatSeeThem) {
   start();
-  beginGame();
   auto menuOpen = [&] { return app->views()->mainMenu()->isOpen(); };
+  // The start screen: Enter presses start once the button shows.
+  ASSERT_TRUE(play([&] { return startScreen() && startScreen()->startButton(); }, 5000));
+  wait(2600);
+  press(fw::Key::Enter);
+  EXPECT_TRUE(startScreen()->isPressed());
+  ASSERT_TRUE(play([&] { return setting("app_init") == 1; }, 12000));
 
   // The title page: Enter waits for the forward button, Escape closes it halfway typed.
   ASSERT_TRUE(play([&] { return overlay<Schreibmaschine>("Schreibmaschine") != nullptr; }, 30000));

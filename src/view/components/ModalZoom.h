@@ -1,0 +1,45 @@
+#pragma once
+// How the modal panels (the popup, the Skipcoins overlay) come and go: the screen beneath dims
+// while the panel grows out of nothing with a swing, and the panel shrinks back into nothing
+// while the dimming lifts. One place, so every modal panel moves alike. UI thread only.
+#include <functional>
+
+#include "framework/animation/Juggler.h"
+#include "framework/animation/Tween.h"
+#include "framework/core/Lifetime.h"
+#include "framework/display/DisplayObject.h"
+
+namespace vedra::modal {
+
+struct Zoom {
+  float scale = 1;          // the panel's size while open
+  float dimAlpha = 0;       // the dimming's alpha while open
+  double seconds = 0.7;     // the panel growing or shrinking
+  double dimSeconds = 0.7;  // the dimming fading
+};
+
+// Cancels what moved the two before, then opens (from nothing) or closes them; done runs when
+// the panel is fully there or gone. Everything is guarded by the view's lifetime.
+inline void zoom(fw::Juggler& juggler, fw::DisplayObject& dim, fw::DisplayObject& panel, bool open,
+                 const Zoom& how, const fw::Lifetime& guard, std::function<void()> done = {}) {
+  juggler.removeTweens(&panel);
+  juggler.removeTweens(&dim);
+  if (open) {
+    panel.setScale(0);
+    panel.setAlpha(0);
+  }
+  juggler.add(fw::Tween(&dim, how.dimSeconds)
+                  .animate(&dim, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+                           open ? how.dimAlpha : 0.0f)
+                  .setGuard(guard));
+  const double size = open ? how.scale : 0;
+  fw::Tween grow(&panel, how.seconds, fw::Easing::backInOut());
+  grow.animate(&panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, size)
+      .animate(&panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, size)
+      .animate(&panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, open ? 1.0f : 0.0f)
+      .setGuard(guard);
+  if (done) grow.onComplete(std::move(done));
+  juggler.add(std::move(grow));
+}
+
+}  // namespace vedra::modal
