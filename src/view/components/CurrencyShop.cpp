@@ -45,10 +45,7 @@ void CurrencyShop::buildView() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
   AssetManager& assets = app.assets();
-  // Takes every touch: neither the chat nor the header can be used while it is up.
-  dim_ = addChild(std::make_shared<fw::Image>(assets.getTexture("trans")));
-  dim_->setSize(640 * sx, 1136 * sy);
-  dim_->setAlpha(0);
+  dim_ = addChild(modal::dimLayer(app));  // neither the chat nor the header can be used
 
   panel_ = addChild(std::make_shared<fw::Sprite>());
   panelBackground_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("shop_bg")));

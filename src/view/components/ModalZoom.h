@@ -3,11 +3,15 @@
 // while the panel grows out of nothing with a swing, and the panel shrinks back into nothing
 // while the dimming lifts. One place, so every modal panel moves alike. UI thread only.
 #include <functional>
+#include <memory>
 
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/core/Lifetime.h"
 #include "framework/display/DisplayObject.h"
+#include "framework/display/Image.h"
+#include "utils/AssetManager.h"
+#include "view/ViewHost.h"
 
 namespace vedra::modal {
 
@@ -17,6 +21,16 @@ struct Zoom {
   double seconds = 0.7;     // the panel growing or shrinking
   double dimSeconds = 0.7;  // the dimming fading
 };
+
+// The dimming over the whole stage, transparent until its panel opens. It takes every touch,
+// so nothing beneath can be used while the panel is up.
+inline std::shared_ptr<fw::Image> dimLayer(ViewHost& app) {
+  auto dim = std::make_shared<fw::Image>(app.assets().getTexture("trans"));
+  dim->setSize(640 * static_cast<float>(app.stageScaleX()),
+               1136 * static_cast<float>(app.stageScaleY()));
+  dim->setAlpha(0);
+  return dim;
+}
 
 // Cancels what moved the two before, then opens (from nothing) or closes them; done runs when
 // the panel is fully there or gone. Everything is guarded by the view's lifetime.

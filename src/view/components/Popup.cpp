@@ -48,10 +48,7 @@ void Popup::buildView() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
   AssetManager& assets = app.assets();
-  // Modal: the dimmed screen beneath takes no touches while a question is open.
-  dim_ = addChild(std::make_shared<fw::Image>(assets.getTexture("trans")));
-  dim_->setSize(640 * sx, 1136 * sy);
-  dim_->setAlpha(0);
+  dim_ = addChild(modal::dimLayer(app));  // modal: nothing beneath takes touches
   panel_ = addChild(std::make_shared<fw::Sprite>());
   header_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_header_bg")));
   header_->setSize(PANEL_WIDTH, HEADER_HEIGHT);
