@@ -2,6 +2,7 @@
 // audio, and App as the root of the display tree. It owns nothing of the game.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,18 @@ std::string installDirFrom(const std::string& given) {
   }
   if (fs::is_directory(fs::path(given) / "assets")) return given;
   return fs::path(given).lexically_normal().parent_path().string();
+}
+
+// Resident memory of this process in kB (Linux), 0 where the system does not say.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> value) return value;
+    status.ignore(4096, '\n');
+  }
+  return 0;
 }
 
 constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
@@ -227,7 +240,8 @@ int main(int argc, char** argv) {
     if (reported) return;
     reported = true;
     if (quitWhenReady) {
-      std::printf("vedra: ready in %lld ms\n", static_cast<long long>(loop.now() - started));
+      std::printf("vedra: ready in %lld ms, %ld kB resident\n",
+                  static_cast<long long>(loop.now() - started), residentKb());
       std::fflush(stdout);
       if (!screenshot.empty()) display.screenshot(screenshot);
       loop.quit(0);

@@ -45,8 +45,8 @@ PictureShow::Target PictureShow::targetFor(float w, float h, float W, float H,
 
 std::string PictureShow::textureName(const AssetManager& assets, const std::string& filename,
                                      const std::string& language) {
-  if (language != "de" && assets.getTexture(filename + "_en")) return filename + "_en";
-  if (!filename.empty() && assets.getTexture(filename)) return filename;
+  if (language != "de" && assets.hasTexture(filename + "_en")) return filename + "_en";
+  if (!filename.empty() && assets.hasTexture(filename)) return filename;
   return "wald";
 }
 
