@@ -120,8 +120,8 @@ void CurrencyShop::show() {
 
 modal::Zoom CurrencyShop::zoom() const {
   // The dimming lifts more slowly than it came: it covers the header until the panel is gone.
-  return {static_cast<float>(app.stageScaleY()), DIM_ALPHA, OPEN_TIME,
-          open_ ? OPEN_TIME : DIM_OUT_TIME};
+  return {static_cast<float>(app.stageScaleY()), DIM_ALPHA, lessMotion() ? SHORT_FADE : OPEN_TIME,
+          open_ ? OPEN_TIME : DIM_OUT_TIME, lessMotion()};
 }
 
 bool CurrencyShop::handleOverlayKey(const fw::KeyEvent& key) {
@@ -135,14 +135,15 @@ void CurrencyShop::hide() {
   open_ = false;
   if (game_.isSoundActive()) app.assets().playSound("click");
   close_->setVisible(false);
-  modal::zoom(app.juggler(), *dim_, *panel_, false, zoom(), lifetime, [this] {
+  const modal::Zoom how = zoom();
+  modal::zoom(app.juggler(), *dim_, *panel_, false, how, lifetime, [this, time = how.seconds] {
     // The dim layer is still fading; it covers the header until it is gone.
     app.juggler().delayCall(lifetime.wrap([this] {
       if (open_) return;
       setVisible(false);
       game_.removeCurrencyShop();
     }),
-                            DIM_OUT_TIME - OPEN_TIME, this);
+                            DIM_OUT_TIME - time, this);
   });
 }
 

@@ -36,7 +36,7 @@ std::shared_ptr<fw::Button> Popup::makeButton(const std::string& name, const cha
   button->setName(name);
   button->setSize(BUTTON_W, BUTTON_H);
   button->labelField().setFontName("HelvBd");
-  button->labelField().setFontSize(30);
+  button->labelField().setFontSize(30 * static_cast<float>(app.textScale()));
   button->labelField().setColor(0xFFFFFF);
   const bool answer = name == "confirm";
   button->addEventListener(fw::Button::TRIGGERED,
@@ -57,7 +57,7 @@ void Popup::buildView() {
   footer_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_footer_bg")));
   footer_->setSize(PANEL_WIDTH, FOOTER_HEIGHT);
   titleLabel_ = panel_->addChild(std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * TEXT_MARGIN, 0,
-                                                                 "", "HelvBd", 34, 0xF2F6FF));
+                                                                 "", "HelvBd", TITLE_SIZE, 0xF2F6FF));
   titleLabel_->setWordWrap(true);
   titleLabel_->setAlign(fw::TextAlign::Center);
   titleLabel_->setX(TEXT_MARGIN);
@@ -69,7 +69,7 @@ void Popup::buildView() {
                                              assets.getTexture("scrollbar"));
   scroller_->setVerticalScrollBar(bar);
   textLabel_ = scroller_->content()->addChild(
-      std::make_shared<fw::TextField>(textWidth - 14, 0, "", "HelvLt", 28, 0xE6ECF5));
+      std::make_shared<fw::TextField>(textWidth - 14, 0, "", "HelvLt", TEXT_SIZE, 0xE6ECF5));
   textLabel_->setWordWrap(true);
   textLabel_->setAlign(fw::TextAlign::Center);
   textLabel_->setTouchable(false);
@@ -99,8 +99,17 @@ void Popup::dropView() {
 
 void Popup::fill() {
   if (!panel_) return;
+  // The panel is scaled as a whole: its type sizes are the design's times the text size.
+  const float scale = static_cast<float>(app.textScale());
   titleLabel_->setText(title_);
+  float titleSize = TITLE_SIZE * scale;
+  titleLabel_->setFontSize(titleSize);
+  // A larger title that would leave the header gets smaller, down to the design's size.
+  while (titleLabel_->textHeight() > HEADER_HEIGHT - 8 && titleSize > TITLE_SIZE) {
+    titleLabel_->setFontSize(--titleSize);
+  }
   titleLabel_->setY((HEADER_HEIGHT - titleLabel_->textHeight()) / 2 + 4);
+  textLabel_->setFontSize(TEXT_SIZE * scale);
   textLabel_->setText(text_);
   const float textHeight = std::min(textLabel_->textHeight(), MAX_TEXT_HEIGHT);
   scroller_->setSize(scroller_->viewWidth(), textHeight);
@@ -112,6 +121,7 @@ void Popup::fill() {
   footer_->setY(footerY);
   const bool info = mode_ == "info";
   confirm_->setVisible(!info);
+  for (auto* button : {confirm_.get(), close_.get()}) button->labelField().setFontSize(30 * scale);
   confirm_->setLabel(app.transl("Ja"));
   close_->setLabel(info ? "Ok" : app.transl("Nein"));
   if (info) {
@@ -183,7 +193,9 @@ void Popup::animateTo(bool open) {
     return;
   }
   dim_->setTouchable(open);
-  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, GROW_TIME, GROW_TIME};
+  const double time = lessMotion() ? SHORT_FADE : GROW_TIME;
+  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, time, time,
+                        lessMotion()};
   modal::zoom(app.juggler(), *dim_, *panel_, open, how, lifetime, [this, open] {
     if (!open && !open_) setVisible(false);
   });

@@ -45,7 +45,7 @@ void Schreibmaschine::buildPage() {
 
   const bool title = isTitlePage();
   label_ = std::make_shared<fw::TextField>(W - 100 * sy, 0, "", "Lato-Light",
-                                           (title ? 34 : 30) * sy, title ? TITLE_RED : 0xFFFFFF);
+                                           textSize(title ? 34 : 30), title ? TITLE_RED : 0xFFFFFF);
   label_->setWordWrap(true);
   label_->setAlign(title ? fw::TextAlign::Center : fw::TextAlign::Left);
   label_->setPosition(50 * sy, title ? H * 0.3f - margin : 50 * sy);
@@ -74,7 +74,8 @@ void Schreibmaschine::typeNext() {
   scroller_->updateContentSize();
   const float bottom = scroller_->maxVerticalScrollPosition();
   if (!scroller_->isDragging() && scroller_->verticalScrollPosition() < bottom) {
-    scroller_->scrollToPosition(NAN, bottom, FOLLOW);
+    // With less motion the page jumps to the new line instead of gliding there.
+    scroller_->scrollToPosition(NAN, bottom, lessMotion() ? 0 : FOLLOW);
   }
   if (next_ < characters_.size()) {
     const double speed = std::max(0.0, node ? node->number("text_speed", 0.05) : 0.05);

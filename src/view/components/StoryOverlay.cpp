@@ -42,7 +42,7 @@ void StoryOverlay::addForwardButton() {
 
 void StoryOverlay::fadeIn(std::function<void()> shown) {
   setAlpha(0);
-  fw::Tween tween(this, FADE);
+  fw::Tween tween(this, fadeTime());
   tween.animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1);
   if (shown) tween.onComplete(lifetime.wrap(std::move(shown)));
   tween.setGuard(lifetime);
@@ -54,13 +54,17 @@ void StoryOverlay::close() {
   closing_ = true;
   if (forward_) forward_->setTouchable(false);  // a page still loading closes as well
   app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE)
+  app.juggler().add(fw::Tween(this, fadeTime())
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
                         .onComplete(lifetime.wrap([this] {
                           setVisible(false);
                           dispatchEventWith(closedEvent_);
                         }))
                         .setGuard(lifetime));
+}
+
+double StoryOverlay::fadeTime() const {
+  return lessMotion() ? SHORT_FADE : FADE;
 }
 
 bool StoryOverlay::handleOverlayKey(const fw::KeyEvent& key) {

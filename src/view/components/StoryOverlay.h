@@ -48,6 +48,7 @@ class StoryOverlay : public MainView {
   // Fades out, hides and announces the close event; once.
   void close();
   bool closing() const { return closing_; }
+  double fadeTime() const;  // in and out; short with less motion
 
  private:
   std::string background_;
