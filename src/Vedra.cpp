@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
                  "With --autoplay: typed into the name and code inputs, in order (then Alex)")
       ->delimiter(',');
   cli.add_option("--autoplay-stop", autoplayStop,
-                 "With --autoplay: quit where the game first rests at a decision, a name input "
-                 "or a wait of a minute or more, leaving it stored there (benchmarks)")
-      ->check(CLI::IsMember({"decision", "input", "wait"}));
+                 "With --autoplay: quit where the game first rests at a decision, a name input, "
+                 "a game over or a wait of a minute or more, leaving it stored there (benchmarks)")
+      ->check(CLI::IsMember({"decision", "input", "gameover", "wait"}));
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
   auto* exportOption = cli.add_option("--export-progress", exportProgress,
