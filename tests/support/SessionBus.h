@@ -101,11 +101,15 @@ class PrivateSessionBus {
 // Owns org.freedesktop.Notifications on the bus and writes each Notify call to a file.
 class NotificationReceiver {
  public:
-  NotificationReceiver(const std::string& address, const std::string& file) : file_(file) {
-    child_ = std::make_unique<Child>(std::vector<std::string>{
+  // stall: the server records each notification and never answers (a hung desktop).
+  NotificationReceiver(const std::string& address, const std::string& file, bool stall = false)
+      : file_(file) {
+    std::vector<std::string> argv{
         "/usr/bin/python3",
         std::string(VEDRA_TEST_SOURCE_DIR) + "/tests/support/notification_receiver.py", address,
-        file});
+        file};
+    if (stall) argv.push_back("--stall");
+    child_ = std::make_unique<Child>(argv);
     if (child_->firstLine() != "ready") throw std::runtime_error("the receiver did not start");
   }
 

@@ -70,7 +70,9 @@ class LibnotifyTest : public ::testing::Test {
   EventLoop loop{clock};
   TempDir dir;
   std::optional<NotificationReceiver> receiver;
-  void startReceiver() { receiver.emplace(Bus::bus->address(), dir.file("notify.jsonl")); }
+  void startReceiver(bool stall = false) {
+    receiver.emplace(Bus::bus->address(), dir.file("notify.jsonl"), stall);
+  }
 };
 
 TEST_F(LibnotifyTest, WhatFallsDueWhileTheGameIsInTheBackgroundReachesTheDesktop) {
@@ -152,6 +154,21 @@ TEST_F(LibnotifyTest, WithoutANotificationServerOrWithoutABusNothingShowsAndNoth
   } else {
     unsetenv("XDG_RUNTIME_DIR");
   }
+}
+
+TEST_F(LibnotifyTest, AServerThatNeverAnswersDoesNotHoldTheGamesClosing) {
+  startReceiver(/*stall=*/true);
+  auto service = std::make_unique<LibnotifyNotificationService>(loop, "Vedra");
+  service->setAppInForeground(false);
+  service->schedule(reminder(1, "Are you there?", 0));
+  service->schedule(reminder(2, "Bist du da? ", 0));
+  loop.advance(10);
+  ASSERT_TRUE(receiver->waitFor(1));  // the first call hangs in the server
+  const auto before = std::chrono::steady_clock::now();
+  service.reset();
+  // D-Bus itself would wait 25 s for the answer.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(receiver->calls().size(), 1u);
 }
 
 }  // namespace
