@@ -45,6 +45,7 @@ LibnotifyNotificationService::~LibnotifyNotificationService() {
   // A server that does not answer must not hold the game's closing.
   const bool done = outbox_->wake.wait_for(lock, std::chrono::milliseconds(STOP_WAIT_MS),
                                            [this] { return outbox_->finished; });
+  if (!done) outbox_->abandoned = true;
   lock.unlock();
   if (done) {
     worker_.join();
@@ -121,6 +122,18 @@ void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
       // Nobody runs a GLib loop here: the server's replies about closed notifications are
       // dispatched now, so they do not pile up.
       while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(outbox->mutex);
+      // Left behind by a closing game: touch nothing of the process any more.
+      if (outbox->abandoned) {
+        if (error) g_error_free(error);
+        return;
+      }
+      if (outbox->stopping) {
+        if (error) g_error_free(error);
+        break;
       }
     }
     if (ready && !error) {

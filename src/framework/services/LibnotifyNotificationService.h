@@ -61,7 +61,8 @@ class LibnotifyNotificationService : public LocalNotificationService {
     std::condition_variable wake;
     std::deque<LocalNotification> waiting;
     bool stopping = false;
-    bool finished = false;  // the worker has left its loop
+    bool finished = false;   // the worker has left its loop
+    bool abandoned = false;  // closing did not wait for the worker any longer
     int64_t shown = 0;
   };
 
