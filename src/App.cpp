@@ -837,6 +837,10 @@ bool App::reducedMotion() const {
   return playerOptions_ && playerOptions_->get(PlayerOptionsModel::REDUCED_MOTION) != 0;
 }
 
+double App::textScale() const {
+  return playerOptions_ ? playerOptions_->textScale() : 1.0;
+}
+
 double App::waitingMultiplier() {
   return config_.WAITING_MULTIPLIER;
 }

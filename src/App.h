@@ -203,7 +203,9 @@ class App : public fw::Sprite,
   PlayerOptionsModel* playerOptions() const { return playerOptions_.get(); }
   bool quietHours() override;
   // The player's "less motion" option; off while no game is loaded.
-  bool reducedMotion() const;
+  bool reducedMotion() const override;
+  // The player's text size (1, 1.25 or 1.5); 1 while no game is loaded.
+  double textScale() const override;
   GameViews* views() const { return views_.get(); }
   // The views of the running game; null between the games of a reload.
   Header* gameHeader() const;

@@ -37,11 +37,18 @@ int64_t PlayerOptionsModel::get(const std::string& name) const {
   return it == values_.end() ? defaultOf(name) : it->second;
 }
 
+double PlayerOptionsModel::textScale() const {
+  const int64_t size = get(TEXT_SIZE);
+  return size == 125 || size == 150 ? static_cast<double>(size) / 100 : 1.0;
+}
+
 void PlayerOptionsModel::set(const std::string& name, int64_t value) {
+  const bool resized = name == TEXT_SIZE && get(TEXT_SIZE) != value;
   values_[name] = value;
   app.db().exec("INSERT OR REPLACE INTO player_options (name, value) VALUES (?, ?)",
                 DBParams::array({name, value}));
   dispatchEventWith(UPDATE);
+  if (resized) app.appEvents().dispatchEventWith(TEXT_SIZE_CHANGED);
 }
 
 }  // namespace vedra

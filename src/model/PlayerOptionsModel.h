@@ -17,6 +17,8 @@ class PlayerOptionsModel : public MainModel {
   static constexpr const char* TEXT_SIZE = "text_size";            // per cent: 100, 125 or 150
   static constexpr const char* REDUCED_MOTION = "reduced_motion";  // 1: still background, fades
   static constexpr const char* QUIET_HOURS = "quiet_hours";        // 1: no reminders at night
+  // Dispatched on the app's events when the text size changed, so the texts shown re-measure.
+  static constexpr const char* TEXT_SIZE_CHANGED = "textSizeChanged";
 
   explicit PlayerOptionsModel(ModelHost& host);
 
@@ -24,6 +26,9 @@ class PlayerOptionsModel : public MainModel {
   int64_t get(const std::string& name) const;
   void set(const std::string& name, int64_t value);
   bool quietHours() const { return get(QUIET_HOURS) != 0; }
+  // The text size as a factor of the design's sizes; a stored size that is none of the three
+  // steps reads as the design's own.
+  double textScale() const;
   bool loaded() const { return loaded_; }
   static int64_t defaultOf(const std::string& name);
 

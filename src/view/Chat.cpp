@@ -13,6 +13,7 @@
 #include "framework/display/KeyEvent.h"
 #include "framework/display/Stage.h"
 #include "model/NodesModel.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "view/components/chat/AppChatHost.h"
@@ -98,6 +99,11 @@ void Chat::buildView() {
     if (chatList_) chatList_->scrollToEnd(true, SCROLL_SPEED);
   });
 
+  if ((appEvents_ = chat_.appEvents())) {
+    textSizeListener_ = appEvents_->addEventListener(
+        PlayerOptionsModel::TEXT_SIZE_CHANGED, lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
+  }
+
   SettingsModel* settings = chat_.settingsModel();
   if (settingIsZero(settings, "app_init")) {
     auto screen = chat_.showStartScreen(lifetime.wrap([this] { getFinishedMessages(); }));
@@ -112,6 +118,8 @@ void Chat::buildView() {
 }
 
 void Chat::dropView() {
+  if (appEvents_) appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
+  appEvents_ = nullptr;
   lifetime.reset();
   dropBackgrounds();
   decisions_.reset();
@@ -596,6 +604,10 @@ void Chat::dropBackgrounds() {
   alternativebg_.reset();
   defaultbg_next_.reset();
   alternativebg_next_.reset();
+}
+
+void Chat::applyTextSize() {
+  if (chatList_) chatList_->reflow();
 }
 
 void Chat::setBgPosition() {

@@ -122,6 +122,8 @@ class Chat : public MainView, public IChatView {
   void crossFadeBackground(const std::shared_ptr<BackgroundView>& incoming);
   void finishBackgroundFade();
   void dropBackgrounds();
+  // The player changed the text size: the bar and the list re-measure what they show.
+  void applyTextSize();
 
   std::unique_ptr<ChatHost> ownHost_;  // the adapter, when made for an App
   ChatHost& chat_;
@@ -141,6 +143,8 @@ class Chat : public MainView, public IChatView {
   // Node id, step and time stamp of every entry placed.
   std::set<std::tuple<int64_t, int64_t, int64_t>> shown_;
   bool rebuilding_ = false;  // the history is being placed again
+  fw::EventDispatcher* appEvents_ = nullptr;  // where the text size change is heard
+  uint64_t textSizeListener_ = 0;
 };
 
 }  // namespace vedra

@@ -67,9 +67,6 @@ class ChatHost : public ViewHost {
   virtual void fetchUpdateFile() {}
   // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
   virtual fw::EventDispatcher* appEvents() { return nullptr; }
-  // The player asked for less motion: the background stands still, the cursor and the skip
-  // button do not blink.
-  virtual bool reducedMotion() { return false; }
 
   // The active chat type's colour under key ("#RRGGBB"), or fallback when it has none.
   uint32_t chatColor(const std::string& key, uint32_t fallback = 0xFFFFFF) {

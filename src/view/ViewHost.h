@@ -29,6 +29,11 @@ class ViewHost {
   // Design units (640 x 1136) to stage units; by default the configuration's screen fitting.
   virtual double stageScaleX() const;
   virtual double stageScaleY() const;
+  // The player's text size as a factor of the design's type sizes (1, 1.25 or 1.5).
+  virtual double textScale() const { return 1; }
+  // The player asked for less motion: the background stands still, nothing blinks, and panels
+  // and overlays come and go with short fades instead of growing, shrinking or flying.
+  virtual bool reducedMotion() const { return false; }
   // The app's one diagnostic sink; it keeps nothing.
   virtual void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) = 0;
 };

@@ -66,7 +66,17 @@ class EventLoop {
 
   // Frames: requestFrame() asks for one (something changed); the handler's return value keeps
   // them coming while an animation runs.
-  void setFrameHandler(FrameHandler handler) { frameHandler_ = std::move(handler); }
+  // owner names who set it: clearFrameHandler(owner) lets go of it only while it is still that
+  // owner's, so a stage that goes after its successor came leaves the successor's frames alone.
+  void setFrameHandler(FrameHandler handler, const void* owner = nullptr) {
+    frameHandler_ = std::move(handler);
+    frameOwner_ = owner;
+  }
+  void clearFrameHandler(const void* owner) {
+    if (frameOwner_ != owner) return;
+    frameHandler_ = nullptr;
+    frameOwner_ = nullptr;
+  }
   void requestFrame();
   void setFrameInterval(int64_t ms) { frameInterval_ = ms > 0 ? ms : 16; }
   // The next frame gets a delta of 0 (coming back from the background).
@@ -128,6 +138,7 @@ class EventLoop {
   std::deque<Task> posted_;
 
   FrameHandler frameHandler_;
+  const void* frameOwner_ = nullptr;
   bool frameRequested_ = false;
   bool animating_ = false;
   bool resetDelta_ = true;

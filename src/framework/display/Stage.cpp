@@ -20,10 +20,12 @@ std::shared_ptr<Stage> Stage::create(EventLoop* loop, int windowWidth, int windo
   stage->setWindowSize(windowWidth, windowHeight);
   if (loop) {
     std::weak_ptr<Stage> weak = stage;
-    loop->setFrameHandler([weak](int64_t dtMs) {
-      auto s = weak.lock();
-      return s ? s->frame(dtMs) : false;
-    });
+    loop->setFrameHandler(
+        [weak](int64_t dtMs) {
+          auto s = weak.lock();
+          return s ? s->frame(dtMs) : false;
+        },
+        stage.get());
     loop->requestFrame();
   }
   return stage;
@@ -34,7 +36,7 @@ Stage::Stage(EventLoop* loop) : loop_(loop) {
 }
 
 Stage::~Stage() {
-  if (loop_) loop_->setFrameHandler(nullptr);
+  if (loop_) loop_->clearFrameHandler(this);
 }
 
 void Stage::setWindowSize(int width, int height) {

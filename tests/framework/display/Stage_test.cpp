@@ -77,6 +77,21 @@ TEST_F(StageTest, TickersRunEveryFrameButOnlyChangesGetDrawn) {
   EXPECT_EQ(stage_->framesRendered(), before + 3);
 }
 
+TEST_F(StageTest, AStageGoneAfterItsSuccessorLeavesTheSuccessorItsFrames) {
+  // A game restarted in the same process makes its new display before the old one goes.
+  auto next = Stage::create(&loop_, 640, 1136, StageFit::Pixels);
+  stage_.reset();
+  int ticks = 0;
+  next->addTicker([&](int64_t) { return ++ticks < 3; });
+  loop_.advance(1000);
+  EXPECT_EQ(ticks, 3);
+  next.reset();  // the last stage takes its frames with it
+  const uint64_t frames = loop_.framesDrawn();
+  loop_.requestFrame();
+  loop_.advance(100);
+  EXPECT_EQ(loop_.framesDrawn(), frames);
+}
+
 // Records every touch event that reaches an object, as "name:phase".
 struct TouchLog {
   std::vector<std::string> lines;

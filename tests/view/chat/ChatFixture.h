@@ -72,12 +72,14 @@ class TestChatHost : public ChatHost {
   void rateApp() override { calls.push_back("rate"); }
   void shareApp() override { calls.push_back("share"); }
   fw::EventDispatcher* appEvents() override { return &events; }
-  bool reducedMotion() override { return reduced; }
+  bool reducedMotion() const override { return reduced; }
+  double textScale() const override { return textSize; }
 
   std::shared_ptr<ChatController> controller;
   std::vector<std::string> calls;
   fw::EventDispatcher events;  // the app's events
   bool reduced = false;        // the player's "less motion" option
+  double textSize = 1;         // the player's text size
 
  private:
   play::StoryWorld& world_;

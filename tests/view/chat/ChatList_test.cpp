@@ -7,7 +7,9 @@
 #include "ChatFixture.h"
 #include "framework/controls/ScrollContainer.h"
 #include "framework/display/Image.h"
+#include "framework/display/TextField.h"
 #include "view/components/chat/entries/ChatMessageUser.h"
+#include "view/components/chat/entries/ChatMessageVedra.h"
 #include "view/components/chat/entries/DayEntry.h"
 #include "view/components/chat/entries/DecisionList.h"
 #include "view/components/chat/entries/EmptySpace.h"
@@ -112,6 +114,79 @@ TEST_F(ChatListTest, AnAnswersReadTickNeverShowsBeforeItsSentTick) {
     }
     EXPECT_EQ(answer->readTick()->alpha(), 1);
   }
+}
+
+TEST_F(ChatListTest, ANewTextSizeReflowsTheBubblesAndKeepsTheMessageBeingReadInView) {
+  const std::string longText =
+      "I am standing in the stairwell and the light went out again, somebody is walking around "
+      "upstairs and I can hear him stop every time I move.";
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  std::vector<std::shared_ptr<ChatMessageVedra>> messages;
+  for (int i = 0; i < 30; ++i) {
+    auto message = entry(std::make_shared<ChatMessageVedra>(
+                             *host, node(100 + i, Node::TEXT, i % 3 ? "Are you there?" : longText),
+                             false, i % 2 == 0),
+                         i % 2 ? 8 : 30);
+    messages.push_back(message);
+    list->addItem(message);
+  }
+  stage().addChild(list);  // the newest 20 come in, 10 wait
+  list->scrollToEnd(true, 0);
+  ASSERT_EQ(list->backlogSize(), 10u);
+  auto& scroller = *list->scrollContent();
+  // Every bubble's text lies whole inside its bubble, and the bubble on the stage.
+  auto inside = [&](const std::shared_ptr<ChatMessageVedra>& m) {
+    const fw::TextField& text = *m->textField();
+    const fw::Rect bubble = m->bubble()->getBounds(m.get());
+    const fw::Rect laid = text.getBounds(m.get());
+    const float right = m->body()->x() + text.x() + text.textWidth();
+    const float bottom = text.y() + text.textHeight();
+    if (right > bubble.right() || bottom > bubble.bottom() || laid.x < bubble.x ||
+        m->x() + bubble.right() > 640) {
+      return ::testing::AssertionFailure()
+             << "text " << text.textWidth() << " x " << text.textHeight() << " at size "
+             << text.fontSize() << " in a bubble of " << bubble.width << " x " << bubble.height;
+    }
+    return ::testing::AssertionSuccess();
+  };
+
+  // The player reads message 18, 100 units below the top of the view, and picks 150 %.
+  const auto& read = messages[18];
+  scroller.setVerticalScrollPosition(read->y() - 100);
+  list->refreshList();
+  const float before = read->height();
+  host->textSize = 1.5;
+  list->reflow();
+  EXPECT_NEAR(read->textField()->fontSize(), 45, 0.01);
+  EXPECT_GT(read->height(), before * 1.3f);
+  EXPECT_NEAR(read->y() - scroller.verticalScrollPosition(), 100, 1);
+  EXPECT_EQ(read->status(), ChatListEntry::STATUS_SHOWN);
+  for (const auto& entry : list->entries()) {
+    auto message = std::dynamic_pointer_cast<ChatMessageVedra>(entry);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(inside(message)) << "message " << message->node()->id;
+  }
+  // Stacked anew: each one its own gap below the one before.
+  auto all = list->entries();
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_NEAR(all[i]->y(), all[i - 1]->y() + all[i - 1]->height() + all[i]->gap(), 0.5f);
+  }
+
+  // At the end, the end stays in view: the newest message's bottom is on the screen.
+  scroller.setVerticalScrollPosition(scroller.maxVerticalScrollPosition());
+  host->textSize = 1.25;
+  list->reflow();
+  EXPECT_NEAR(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition(), 0.5f);
+  const auto& newest = messages.back();
+  EXPECT_LE(newest->y() + newest->height(), scroller.verticalScrollPosition() + 900);
+  EXPECT_EQ(newest->status(), ChatListEntry::STATUS_SHOWN);
+
+  // An older page built after the change comes in at the size now in force.
+  scroller.setVerticalScrollPosition(0);
+  list->refreshList();
+  ASSERT_EQ(list->backlogSize(), 0u);
+  EXPECT_NEAR(messages[0]->textField()->fontSize(), 37.5f, 0.01);
+  EXPECT_TRUE(inside(messages[0]));
 }
 
 }  // namespace

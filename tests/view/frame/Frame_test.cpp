@@ -280,8 +280,8 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   EXPECT_TRUE(menu().isSelected("lessmotion_on"));
   EXPECT_TRUE(menu().isSelected("quiethours_off"));
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
-  // Back to the first step after the largest.
-  menu().pressSwitch("textsize");
+  // Back to the first step after the largest, tapped as the player taps it after a restart.
+  tap(menu().switchButton("textsize"));
   pass(50);
   EXPECT_EQ(app->playerOptions()->get(PlayerOptionsModel::TEXT_SIZE), 100);
   settings().setSetting("language", "de");

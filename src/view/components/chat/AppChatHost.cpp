@@ -83,8 +83,11 @@ void AppChatHost::rateApp() {
 void AppChatHost::shareApp() {
   app_.openShare();
 }
-bool AppChatHost::reducedMotion() {
+bool AppChatHost::reducedMotion() const {
   return app_.reducedMotion();
+}
+double AppChatHost::textScale() const {
+  return app_.textScale();
 }
 
 fw::EventDispatcher* AppChatHost::appEvents() {

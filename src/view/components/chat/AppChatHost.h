@@ -41,7 +41,8 @@ class AppChatHost : public ChatHost {
   void shareApp() override;
   void fetchUpdateFile() override;
   fw::EventDispatcher* appEvents() override;
-  bool reducedMotion() override;
+  bool reducedMotion() const override;
+  double textScale() const override;
 
  private:
   App& app_;

@@ -235,6 +235,30 @@ void ChatList::refreshList() {
   if (!loading_ && position < 1 && !backlog_.empty() && ready_) loadItemPage();
 }
 
+void ChatList::reflow() {
+  if (!scroller_ || loading_) return;
+  const float position = scroller_->verticalScrollPosition();
+  const bool atEnd = position >= scroller_->maxVerticalScrollPosition() - 1;
+  std::shared_ptr<ChatListEntry> reading;
+  float offset = 0;  // of its top below the top of the view
+  for (const auto& entry : entries()) {
+    if (entry->y() >= position || bottomOf(*entry) > position + scroller_->viewHeight() / 2) {
+      reading = entry;
+      offset = entry->y() - position;
+      break;
+    }
+  }
+  for (const auto& entry : entries()) entry->remeasure();
+  // Every entry is stacked again: none keeps its old height.
+  refreshItemPositions(scroller_->content()->numChildren());
+  const float end = scroller_->maxVerticalScrollPosition();
+  float to = end;
+  if (!atEnd && reading) to = std::clamp(reading->y() - offset, 0.0f, end);
+  scroller_->stopScrolling();
+  scroller_->setVerticalScrollPosition(to);
+  refreshList();
+}
+
 void ChatList::scrollToEnd(bool force, double speed) {
   if (!ready_ || !scroller_) return;
   updateContentSize();

@@ -50,6 +50,10 @@ class ChatList : public MainView {
   // Shows and hides entries by the visible band, the top button, and loads an older page at
   // the very top.
   void refreshList();
+  // The text size changed: every entry on the display re-measures and the list stacks anew,
+  // keeping what the player reads in view (the end stays at the end; otherwise the first entry
+  // in view keeps its place on the screen).
+  void reflow();
 
   // Null once the list has left the display.
   const std::shared_ptr<fw::ScrollContainer>& scrollContent() const { return scroller_; }

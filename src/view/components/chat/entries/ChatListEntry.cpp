@@ -12,6 +12,15 @@ void ChatListEntry::buildView() {
   hide();
 }
 
+void ChatListEntry::rebuildEntry() {
+  if (!isBuilt()) return;
+  app.juggler().removeTweens(this);
+  removeChildren();
+  remeasuring_ = true;
+  buildEntry();
+  remeasuring_ = false;
+}
+
 void ChatListEntry::show() {
   status_ = STATUS_SHOWN;
   if (showSetsAlpha) setAlpha(1);

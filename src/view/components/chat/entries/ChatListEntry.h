@@ -33,6 +33,9 @@ class ChatListEntry : public MainView, public IChatListEntry {
   void setGap(float gap) override { gap_ = gap; }
 
   bool wasShown() const { return shown_; }
+  // The player changed the text size: an entry with text is made again at the new size,
+  // silently and with its first-show effect settled; the list then stacks the entries anew.
+  virtual void remeasure() {}
 
  protected:
   // Makes the entry's content; the entry hides itself right after.
@@ -40,6 +43,15 @@ class ChatListEntry : public MainView, public IChatListEntry {
   // Runs at the first show only.
   virtual void firstShow() {}
   void buildView() final;
+  // Makes the entry's content again (nothing happens before it was first built: it is made at
+  // the size in force when it is).
+  void rebuildEntry();
+  // True while rebuildEntry runs: no sound plays and no effect starts.
+  bool remeasuring() const { return remeasuring_; }
+  // Type sizes: design units times the vertical stage scale and the player's text size.
+  float typeSize(float designSize) const {
+    return designSize * sy() * static_cast<float>(chat.textScale());
+  }
 
   // Design units to stage units.
   float sx() const { return static_cast<float>(app.stageScaleX()); }
@@ -57,6 +69,7 @@ class ChatListEntry : public MainView, public IChatListEntry {
   bool inactive_ = false;
   float gap_ = 0;
   bool shown_ = false;
+  bool remeasuring_ = false;
 };
 
 }  // namespace vedra

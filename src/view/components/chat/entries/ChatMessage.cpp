@@ -40,10 +40,10 @@ void ChatMessage::buildEntry() {
   bubble_->setScale9Corner(style_.corner);
 
   text_ = std::make_shared<fw::TextField>(0, 0, chat.transl(node_->text("text_id")), "Lato-Light",
-                                          30 * sy(), chat.chatColor(style_.textColor));
+                                          typeSize(30), chat.chatColor(style_.textColor));
   text_->setLetterSpacing(ChatStyle::letterSpacing(style_.letterSpacing));
   auto time = std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start),
-                                              "Lato-Light", 18 * sy(), timeColor(chat));
+                                              "Lato-Light", typeSize(18), timeColor(chat));
   const float timeRow = time->textWidth() + marksWidth();
   float width = maxWidth;
   if (text_->textWidth() + margin < maxWidth) {
@@ -70,7 +70,7 @@ void ChatMessage::buildEntry() {
     arrow->setVisible(arrow_);
     body_->addChildAt(arrow, 0);
   }
-  if (sound_) chat.playSound(style_.sound);
+  if (sound_ && !remeasuring()) chat.playSound(style_.sound);
 }
 
 void ChatMessage::firstShow() {

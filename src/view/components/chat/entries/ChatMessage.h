@@ -48,6 +48,7 @@ class ChatMessage : public ChatListEntry {
  protected:
   void buildEntry() override;
   void firstShow() override;
+  void remeasure() override { rebuildEntry(); }
   // Width of whatever the time row shows right of the time (an answer's status marks).
   virtual float marksWidth() const { return 0; }
   // Places the marks with their left edge at x, their row's top at y (body units).

@@ -54,19 +54,26 @@ void ChatMessageUser::placeMarks(float x, float y) {
   cross_ = make("icon_x", first);
   sent_ = make("icon_tick", first);
   read_ = make("icon_tick", first + READ_SHIFT * sy());
+  // Made again at another text size after they were shown: they stand as they ended.
+  if (remeasuring() && wasShown()) showMarks(true);
 }
 
 void ChatMessageUser::firstShow() {
   ChatMessage::firstShow();
   if (!sent_) return;
+  showMarks(false);
+}
+
+void ChatMessageUser::showMarks(bool settled) {
+  const bool live = playsSound() && !settled;
   if (notDelivered()) {
-    fadeIn(cross_, playsSound() ? NOT_DELIVERED_DELAY : -1);
+    fadeIn(cross_, live ? NOT_DELIVERED_DELAY : -1);
     return;
   }
-  const double sent = playsSound() ? SENT_DELAY : -1;
+  const double sent = live ? SENT_DELAY : -1;
   // Read before sent would be a message read before it arrived.
   fadeIn(sent_, sent);
-  fadeIn(read_, std::max(readDelay_ > 0 ? readDelay_ : -1, sent));
+  fadeIn(read_, settled ? -1 : std::max(readDelay_ > 0 ? readDelay_ : -1, sent));
 }
 
 void ChatMessageUser::fadeIn(const std::shared_ptr<fw::Image>& mark, double delay) {

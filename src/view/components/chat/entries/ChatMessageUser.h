@@ -33,6 +33,8 @@ class ChatMessageUser : public ChatMessage {
   void firstShow() override;
 
  private:
+  // The marks as the first show brings them in; settled: at once, as they end.
+  void showMarks(bool settled);
   void fadeIn(const std::shared_ptr<fw::Image>& mark, double delay);
 
   double readDelay_;

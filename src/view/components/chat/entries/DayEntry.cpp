@@ -10,7 +10,7 @@ DayEntry::DayEntry(ChatHost& host, std::string label)
     : ChatListEntry(host, "dayentry"), label_(std::move(label)) {}
 
 void DayEntry::buildEntry() {
-  auto text = std::make_shared<fw::TextField>(0, 0, label_, "Lato-Light", 28 * sy(),
+  auto text = std::make_shared<fw::TextField>(0, 0, label_, "Lato-Light", typeSize(28),
                                               chat.chatColor("message_day", 0x8FA4C8));
   text->setLetterSpacing(ChatStyle::letterSpacing(-4));
   const float padX = 16 * sx();

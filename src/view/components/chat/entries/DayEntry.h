@@ -19,6 +19,7 @@ class DayEntry : public ChatListEntry {
 
  protected:
   void buildEntry() override;
+  void remeasure() override { rebuildEntry(); }
 
  private:
   std::string label_;

@@ -27,7 +27,9 @@ void Decision::buildView() {
 
   const float maxWidth = stageWidth * 0.8f;
   auto text = std::make_shared<fw::TextField>(0, 0, chat_.transl(node->text("text_id")),
-                                              "Lato-Light", 30 * sy, TEXT_COLOR);
+                                              "Lato-Light",
+                                              30 * sy * static_cast<float>(chat_.textScale()),
+                                              TEXT_COLOR);
   text->setLetterSpacing(ChatStyle::letterSpacing(-4));
   float width = maxWidth;
   if (text->textWidth() + 2 * PAD * sx < maxWidth) {

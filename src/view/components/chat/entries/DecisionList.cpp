@@ -28,7 +28,7 @@ NodePtr DecisionList::getChosenDecision() const {
 }
 
 void DecisionList::buildEntry() {
-  if (sound_) chat.playSound("decision_appear");
+  if (sound_ && !remeasuring()) chat.playSound("decision_appear");
   std::vector<std::shared_ptr<Decision>> pages;
   float tallest = 0;
   for (const NodePtr& node : decisions_) {
@@ -73,6 +73,16 @@ void DecisionList::setSelected(int index) {
   if (index == currentIndex_) return;
   currentIndex_ = index;
   if (callback_) callback_(decisions_[static_cast<size_t>(index)]);
+}
+
+void DecisionList::remeasure() {
+  rebuildEntry();
+  if (!pager_) return;
+  if (currentIndex_ > 0) {
+    pager_->scrollToPageIndex(currentIndex_, 0);
+    indicator_->setSelectedIndex(currentIndex_);
+  }
+  if (wasShown() && status() != STATUS_SHOWN) pager_->setAlpha(0);
 }
 
 void DecisionList::show() {

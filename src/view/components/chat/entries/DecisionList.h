@@ -40,6 +40,8 @@ class DecisionList : public ChatListEntry {
 
   void show() override;
   void hide() override;
+  // Made again at the new text size on the page that was in view, without a new candidate.
+  void remeasure() override;
 
   // Null until built.
   const std::shared_ptr<fw::PageScroller>& pager() const { return pager_; }

@@ -22,13 +22,13 @@ void TextToSpeech::buildEntry() {
   addChild(icon);
   auto text =
       std::make_shared<fw::TextField>(0, 0, chat.transl(node_->text("text_id")), "Lato-Light",
-                                      28 * sy(), chat.chatColor("texttospeech", 0x8FB8FF));
+                                      typeSize(28), chat.chatColor("texttospeech", 0x8FB8FF));
   text->setLetterSpacing(ChatStyle::letterSpacing(-4));
   text->setPosition(left + iconW + 14 * sx(), top + (iconH - text->textHeight()) / 2);
   addChild(text);
   pill->setSize(text->x() + text->textWidth() + 20 * sx(), iconH + 2 * top);
   setX(std::max(0.0f, (stageWidth() - pill->width()) / 2));
-  if (sound_) chat.playSound("texttospeech");
+  if (sound_ && !remeasuring()) chat.playSound("texttospeech");
 }
 
 }  // namespace vedra

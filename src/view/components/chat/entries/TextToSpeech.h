@@ -12,6 +12,7 @@ class TextToSpeech : public ChatListEntry {
 
  protected:
   void buildEntry() override;
+  void remeasure() override { rebuildEntry(); }
 
  private:
   NodePtr node_;
