@@ -129,6 +129,8 @@ class App : public fw::Sprite,
   BgMusic* bgMusic() const { return bgMusic_.get(); }
   ChatSounds* chatSoundsKept() const { return chatSounds_.get(); }
   State state() const { return state_; }
+  // Private storage: the working copy, downloaded files, the exported progress.
+  const std::string& storageDir() const { return options_.storageDir; }
   bool isReloading() const { return reloading_; }
   int startupCounter() const { return startupCounter_; }
 

@@ -24,6 +24,8 @@
 #include "framework/platform/SdlUrlOpener.h"
 #include "framework/services/LibnotifyNotificationService.h"
 #include "utils/AssetManager.h"
+#include "utils/ProgressTransfer.h"
+#include "utils/connection/local/DBConnection.h"
 
 namespace {
 
@@ -42,6 +44,66 @@ std::string installDirFrom(const std::string& given) {
 }
 
 constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
+constexpr int PROGRESS_TIMEOUT_MS = 120000;  // opening, checking and one transaction
+
+// --export-progress and --import-progress: the player's database alone, no window, no sound.
+int transferProgress(const std::string& exportFile, const std::string& importFile,
+                     const std::string& installDir, const std::string& storageDir) {
+  vedra::Config& config = vedra::Config::getInstance();
+  vedra::DBConnection::Options dbOptions;
+  dbOptions.shippedFile = fw::files::join(installDir, "assets/db/" + config.DB_PROD);
+  dbOptions.workingFile = fw::files::join(storageDir, "assets/db/" + config.DB_PROD);
+  dbOptions.key = config.DB_PASS;
+  const bool exporting = !exportFile.empty();
+  if (exporting && !fw::files::exists(dbOptions.workingFile)) {
+    std::fprintf(stderr, "vedra: no game is stored in %s yet: there is no progress to export\n",
+                 storageDir.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!exporting && !vedra::ProgressTransfer::load(importFile, &error)) {
+    // Refused before the database is touched, also on a device that has no game yet.
+    std::fprintf(stderr, "vedra: %s cannot be imported: %s; nothing was changed\n",
+                 importFile.c_str(), error.c_str());
+    return 1;
+  }
+  // A new device has no game yet: the import starts it from the shipped story.
+  fw::EventLoop loop(std::make_shared<fw::RealClock>());
+  std::optional<vedra::DBOpenResult> opened;
+  auto db = std::make_unique<vedra::DBConnection>(
+      loop, dbOptions, [&](const vedra::DBOpenResult& result) { opened = result; });
+  loop.runUntil([&] { return opened.has_value(); }, PROGRESS_TIMEOUT_MS);
+  if (!opened || !opened->ok || opened->tables == 0) {
+    std::fprintf(stderr, "vedra: the game's database cannot be opened: %s\n",
+                 opened ? (opened->ok ? "it holds no tables" : opened->message.c_str())
+                        : "it did not open in time");
+    return 1;
+  }
+  std::optional<vedra::ProgressTransfer::Result> result;
+  auto done = [&](const vedra::ProgressTransfer::Result& r) { result = r; };
+  const int64_t now = loop.clock().epochMs();
+  if (exporting) {
+    vedra::ProgressTransfer::exportToFile(*db, exportFile, now, done);
+  } else {
+    vedra::ProgressTransfer::importFromFile(*db, importFile, now, done);
+  }
+  loop.runUntil([&] { return result.has_value() && db->idle(); }, PROGRESS_TIMEOUT_MS);
+  db.reset();
+  if (!result) {
+    std::fprintf(stderr, "vedra: the progress was not %s in time\n",
+                 exporting ? "written" : "imported");
+    return 1;
+  }
+  if (!result->ok) {
+    std::fprintf(stderr, "vedra: %s\n", result->message.c_str());
+    return 1;
+  }
+  std::printf("vedra: %s\n", result->message.c_str());
+  if (!result->backupFile.empty()) {
+    std::printf("vedra: the game it replaced is kept as %s\n", result->backupFile.c_str());
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -60,6 +122,8 @@ int main(int argc, char** argv) {
   std::optional<uint64_t> autoplaySeed;
   std::vector<std::string> inputs;
   std::string transcript;
+  std::string exportProgress;
+  std::string importProgress;
   cli.add_flag("--headless", headless, "No window: software rendering into memory");
   cli.add_option("--data-dir", dataDir, "Private storage (default: $XDG_DATA_HOME/vedra)");
   cli.add_option("--assets", assetsDir, "The install directory or its assets/ folder");
@@ -81,6 +145,13 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
+  auto* exportOption = cli.add_option(
+      "--export-progress", exportProgress,
+      "Writes the player's progress to FILE (to move the game to another device), then exits");
+  cli.add_option("--import-progress", importProgress,
+                 "Replaces the progress by the one in FILE, keeping a copy of the game it "
+                 "replaces beside it, then exits")
+      ->excludes(exportOption);
   CLI11_PARSE(cli, argc, argv);
 
   vedra::Config& config = vedra::Config::getInstance();
@@ -95,6 +166,10 @@ int main(int argc, char** argv) {
   if (!platform.language.empty()) config.systemLanguage = platform.language;
   config.osString = platform.osString;
   config.manufacturer = platform.manufacturer;
+  const std::string storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
+  if (!exportProgress.empty() || !importProgress.empty()) {
+    return transferProgress(exportProgress, importProgress, installDirFrom(assetsDir), storageDir);
+  }
 
   std::shared_ptr<fw::Clock> clock;
   if (timeScale != 1) {
@@ -131,7 +206,7 @@ int main(int argc, char** argv) {
 
   vedra::App::Options options;
   options.installDir = installDirFrom(assetsDir);
-  options.storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
+  options.storageDir = storageDir;
   // Headless runs (tests, screenshots) never start a browser.
   if (!headless) options.urlOpener = std::make_shared<fw::SdlUrlOpener>();
   // Reminders reach a player who looks elsewhere through the desktop's notifications; a

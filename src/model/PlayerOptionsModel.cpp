@@ -7,9 +7,7 @@
 namespace vedra {
 
 PlayerOptionsModel::PlayerOptionsModel(ModelHost& host) : MainModel(host) {
-  app.db().exec(
-      "CREATE TABLE IF NOT EXISTS player_options (name TEXT PRIMARY KEY NOT NULL, "
-      "value INTEGER NOT NULL)");
+  app.db().exec(CREATE_TABLE);
   app.db().query("SELECT name, value FROM player_options",
                  lifetime.wrap([this](std::optional<DBRows> rows) {
                    if (rows) {

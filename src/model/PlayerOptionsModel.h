@@ -17,6 +17,9 @@ class PlayerOptionsModel : public MainModel {
   static constexpr const char* TEXT_SIZE = "text_size";            // per cent: 100, 125 or 150
   static constexpr const char* REDUCED_MOTION = "reduced_motion";  // 1: still background, fades
   static constexpr const char* QUIET_HOURS = "quiet_hours";        // 1: no reminders at night
+  static constexpr const char* CREATE_TABLE =
+      "CREATE TABLE IF NOT EXISTS player_options (name TEXT PRIMARY KEY NOT NULL, "
+      "value INTEGER NOT NULL)";
   // Dispatched on the app's events when the text size changed, so the texts shown re-measure.
   static constexpr const char* TEXT_SIZE_CHANGED = "textSizeChanged";
 

@@ -15,6 +15,7 @@
 #include "framework/controls/ScrollContainer.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
+#include "framework/core/Files.h"
 #include "framework/display/TextField.h"
 #include "framework/platform/Display.h"
 #include "framework/services/UrlOpener.h"
@@ -26,6 +27,7 @@
 #include "tests/server/ServerProcess.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
+#include "utils/ProgressTransfer.h"
 #include "view/GameViews.h"
 #include "view/components/CurrencyShop.h"
 #include "view/components/CurrencyShopFbShareButton.h"
@@ -356,6 +358,44 @@ TEST_F(FrameTest, TheLinkRowsOpenThePagesOfThePlayersLanguage) {
     ASSERT_EQ(browser->opened.size(), 1u) << c.row;
     EXPECT_EQ(browser->opened[0], c.url) << c.language << " " << c.row;
   }
+}
+
+TEST_F(FrameTest, TheProgressRowWritesTheFileToTheDataFolderAndThePopupSaysWhere) {
+  start();
+  openMenu();
+  screenshot("menu_progress_row");
+  const std::string file = fw::files::join(data.file("storage"), ProgressTransfer::FILE_NAME);
+  tap(menu().linkRow("progress"));
+  ASSERT_TRUE(drive([&] { return popup().isOpen(); }));
+  pass(800);
+  EXPECT_EQ(popup().title(), app->transl("progress_saved_title"));
+  EXPECT_NE(popup().text().find(file), std::string::npos) << popup().text();
+  screenshot("progress_saved_popup");
+  std::string error;
+  std::optional<ProgressTransfer::Document> document = ProgressTransfer::load(file, &error);
+  ASSERT_TRUE(document) << error;
+  EXPECT_EQ((*document)["progress"]["nodes"][0]["id"], 1185);  // a new game stands at its start
+  tap(popup().closeButton());
+  pass(800);
+
+  // A data folder that cannot take the file: the popup says so, the game goes on.
+  ASSERT_TRUE(fw::files::remove(file));
+  fs::create_directories(file + "/in-the-way");
+  tap(menu().linkRow("progress"));
+  ASSERT_TRUE(drive([&] { return popup().isOpen(); }));
+  EXPECT_EQ(popup().title(), app->transl("progress_failed_title"));
+  EXPECT_NE(popup().text().find("could not be written"), std::string::npos) << popup().text();
+  tap(popup().closeButton());
+  pass(800);
+
+  settings().setSetting("language", "de");
+  app->reloadSoon();
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  pass(2500);
+  openMenu();
+  fw::Button* row = menu().linkRow("progress");
+  EXPECT_LE(row->labelField().textWidth(), row->width());
+  screenshot("menu_progress_row_de");
 }
 
 // --- Popup -----------------------------------------------------------------------------------

@@ -5,12 +5,14 @@
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/controls/Button.h"
+#include "framework/core/Files.h"
 #include "framework/display/Image.h"
 #include "framework/display/Sprite.h"
 #include "framework/display/TextField.h"
 #include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
+#include "utils/ProgressTransfer.h"
 #include "view/components/MainmenuShare.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MenuButton.h"
@@ -91,6 +93,8 @@ void MainMenu::buildView() {
   addLink(y += ROW_STEP + 8, "news", "news_btn_desc");
   addLink(y += ROW_STEP, "games", "games_btn_desc");
   addLink(y += ROW_STEP, "support", "support");
+  // Moving to another device: the progress file goes to the data folder.
+  addLink(y += ROW_STEP, "progress", "progress_export");
 
   close_ = panel_->addChild(std::make_shared<fw::Button>());
   close_->setSize(CLOSE_W, CLOSE_H);
@@ -326,7 +330,24 @@ void MainMenu::openLink(const std::string& row) {
     game_.openUrl(german ? config.OTHER_GAME_PAGE_DE : config.OTHER_GAME_PAGE_EN);
   } else if (row == "support") {
     game_.openUrl(config.contactPage(german));
+  } else if (row == "progress") {
+    exportProgress();
   }
+}
+
+void MainMenu::exportProgress() {
+  const std::string path = fw::files::join(game_.storageDir(), ProgressTransfer::FILE_NAME);
+  ProgressTransfer::exportToFile(
+      game_.db(), path, app.loop().clock().epochMs(),
+      lifetime.wrap([this, path](const ProgressTransfer::Result& result) {
+        if (result.ok) {
+          game_.showPopup(app.transl("progress_saved_text") + "\n\n" + path,
+                          app.transl("progress_saved_title"), "info", {});
+        } else {
+          game_.showPopup(app.transl("progress_failed_text") + "\n\n" + result.message,
+                          app.transl("progress_failed_title"), "info", {});
+        }
+      }));
 }
 
 void MainMenu::toggle() {

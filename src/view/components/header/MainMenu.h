@@ -30,7 +30,7 @@ class MainMenu : public MainView {
   static constexpr const char* BATTERYSAVE_ACTIVATE = "onBatterysaveActivate";
   static constexpr const char* BATTERYSAVE_DEACTIVATE = "onBatterysaveDeactivate";
   static constexpr float PANEL_WIDTH = 338;  // design units
-  static constexpr float PANEL_HEIGHT = 640;
+  static constexpr float PANEL_HEIGHT = 692;
   static constexpr float DIM_ALPHA = 0.8f;
 
   explicit MainMenu(App& game);
@@ -43,8 +43,10 @@ class MainMenu : public MainView {
   void setButtons();
   // Acts as if the switch button of that name was pressed ("sound_on", "lang_de", ...).
   void pressSwitch(const std::string& name);
-  // The three link rows: "news", "games", "support".
+  // The link rows: "news", "games", "support", and "progress", which exports the game.
   void openLink(const std::string& row);
+  // Writes the progress file to the data folder; the popup says where, or why not.
+  void exportProgress();
 
   // The busy countdown of the contact's waits.
   void setBusyCountdown(int64_t endTimeMs) { countdown_.setBusyCountdown(endTimeMs); }
