@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <gio/gio.h>
 #include <libnotify/notify.h>
 
 #include "framework/core/Log.h"
@@ -101,6 +102,11 @@ int64_t LibnotifyNotificationService::shown() const {
 
 void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
                                         const std::string& appName, const std::string& iconName) {
+  // libnotify talks over the process's shared session connection. GIO would end the whole
+  // process when that bus goes away (a desktop session restarting); the game keeps running.
+  // The connection is a singleton only while someone holds it: the worker holds it throughout.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
   bool ready = notify_init(appName.c_str());
   bool complained = false;
   for (;;) {
@@ -148,6 +154,7 @@ void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
     if (error) g_error_free(error);
   }
   if (ready) notify_uninit();
+  if (bus) g_object_unref(bus);
   std::lock_guard<std::mutex> lock(outbox->mutex);
   outbox->finished = true;
   outbox->wake.notify_all();
