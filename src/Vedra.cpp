@@ -1,7 +1,9 @@
 // The game's entry: the command line, the configuration, the display fitted to the screen, the
 // audio, and App as the root of the display tree. It owns nothing of the game.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,17 +45,32 @@ std::string installDirFrom(const std::string& given) {
   return fs::path(given).lexically_normal().parent_path().string();
 }
 
+// Resident memory of this process in kB (Linux), 0 where the system does not say.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> value) return value;
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
+
 constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
 constexpr int PROGRESS_TIMEOUT_MS = 120000;  // opening, checking and one transaction
 
 // --export-progress and --import-progress: the player's database alone, no window, no sound.
 int transferProgress(const std::string& exportFile, const std::string& importFile,
                      const std::string& installDir, const std::string& storageDir) {
+  // The command says what it did; the database's chatter is for VEDRA_LOG=debug.
+  if (!std::getenv("VEDRA_LOG")) fw::Log::setMinLevel(fw::LogLevel::Warning);
   vedra::Config& config = vedra::Config::getInstance();
   vedra::DBConnection::Options dbOptions;
   dbOptions.shippedFile = fw::files::join(installDir, "assets/db/" + config.DB_PROD);
   dbOptions.workingFile = fw::files::join(storageDir, "assets/db/" + config.DB_PROD);
   dbOptions.key = config.DB_PASS;
+  dbOptions.transactionDelayMs = 0;  // nothing else waits for the queue here
   const bool exporting = !exportFile.empty();
   if (exporting && !fw::files::exists(dbOptions.workingFile)) {
     std::fprintf(stderr, "vedra: no game is stored in %s yet: there is no progress to export\n",
@@ -145,12 +162,14 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
-  auto* exportOption = cli.add_option(
-      "--export-progress", exportProgress,
-      "Writes the player's progress to FILE (to move the game to another device), then exits");
+  auto* exportOption = cli.add_option("--export-progress", exportProgress,
+                                      "Writes the player's progress to FILE (to move the game to "
+                                      "another device), then exits")
+                           ->type_name("FILE");
   cli.add_option("--import-progress", importProgress,
                  "Replaces the progress by the one in FILE, keeping a copy of the game it "
                  "replaces beside it, then exits")
+      ->type_name("FILE")
       ->excludes(exportOption);
   CLI11_PARSE(cli, argc, argv);
 
@@ -226,7 +245,8 @@ int main(int argc, char** argv) {
     if (reported) return;
     reported = true;
     if (quitWhenReady) {
-      std::printf("vedra: ready in %lld ms\n", static_cast<long long>(loop.now() - started));
+      std::printf("vedra: ready in %lld ms, %ld kB resident\n",
+                  static_cast<long long>(loop.now() - started), residentKb());
       std::fflush(stdout);
       if (!screenshot.empty()) display.screenshot(screenshot);
       loop.quit(0);

@@ -82,7 +82,7 @@ void AdsModel::loadPictures() {
          {std::pair{"image_name", "image_path"}, std::pair{"banner_name", "banner_path"}}) {
       const std::string name = text(row, nameKey);
       const std::string path = text(row, pathKey);
-      if (name.empty() || assets.getTexture(name)) continue;
+      if (name.empty() || assets.hasTexture(name)) continue;
       std::string shipped;
       bool gamePicture = false;  // one of the interface's own: never dropped with the list
       for (const char* folder : SHIPPED_FOLDERS) {

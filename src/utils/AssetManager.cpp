@@ -467,6 +467,7 @@ void AssetManager::makeAtlas(const std::string& what, const std::string& xml,
   if (!atlas) return;  // logged by the parser; the plain picture stays
   atlases_[imageName] = std::move(atlas);
   textures_.erase(imageName);
+  pictures_.erase(imageName);  // the atlas holds the decoded picture from now on
 }
 
 void AssetManager::addFont(const std::string& name, Bytes bytes) {
@@ -588,11 +589,24 @@ AssetManager::Decoded AssetManager::decode(Kind kind, const std::string& name,
 std::shared_ptr<fw::Texture> AssetManager::decodePicture(const std::string& name) const {
   auto it = pictures_.find(name);
   if (it == pictures_.end()) return nullptr;
-  auto texture = fw::Texture::fromBytes(it->second.bytes.data(), it->second.bytes.size(),
-                                        it->second.what);  // logs why it cannot
-  pictures_.erase(it);
-  if (texture) textures_[name] = texture;
+  PictureFile& file = it->second;
+  if (auto shown = file.decoded.lock()) return shown;
+  auto texture = fw::Texture::fromBytes(file.bytes.data(), file.bytes.size(),
+                                        file.what);  // logs why it cannot
+  if (!texture) {
+    pictures_.erase(it);
+    return nullptr;
+  }
+  file.decoded = texture;
   return texture;
+}
+
+bool AssetManager::hasTexture(const std::string& name) const {
+  if (textures_.count(name) || pictures_.count(name)) return true;
+  for (const auto& [atlasName, atlas] : atlases_) {
+    if (atlas->getTexture(name)) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<fw::Texture> AssetManager::getTexture(const std::string& name) const {

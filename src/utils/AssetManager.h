@@ -102,8 +102,11 @@ class AssetManager {
   bool isLoading() const { return !loads_.empty(); }
 
   // The texture of that name, else the first atlas region of that name, else null. A picture
-  // still kept as its file is decoded here (~3 ms for a full-screen photo) and kept.
+  // kept as its file is decoded here (~3 ms for a full-screen photo) and kept only as long as
+  // something shows it: the story's photos do not pile up in memory as the chat goes on.
   std::shared_ptr<fw::Texture> getTexture(const std::string& name) const;
+  // Whether getTexture(name) has something to give, without decoding a picture for it.
+  bool hasTexture(const std::string& name) const;
   // Every texture and atlas region whose name starts with prefix, in name order.
   std::vector<std::string> getTextureNames(const std::string& prefix) const;
   std::vector<std::shared_ptr<fw::Texture>> getTextures(const std::string& prefix) const;
@@ -149,6 +152,7 @@ class AssetManager {
   struct PictureFile {
     std::string what;  // the source, for log lines
     Bytes bytes;
+    std::weak_ptr<fw::Texture> decoded;  // while an image still shows it
   };
 
   void enqueueResolved(const std::string& item, const std::string& path);
@@ -166,7 +170,7 @@ class AssetManager {
   bool report(Load& load, double value);
   void makeAtlas(const std::string& what, const std::string& xml, const std::string& imagePath);
   void addFont(const std::string& name, Bytes bytes);
-  // Decodes a picture kept as its file and moves it among the textures; null when there is no
+  // The picture kept as its file, decoded unless an image still shows it; null when there is no
   // such picture or it does not decode (logged, and it is gone then).
   std::shared_ptr<fw::Texture> decodePicture(const std::string& name) const;
 
@@ -183,7 +187,7 @@ class AssetManager {
   std::vector<Entry> queue_;
   std::set<std::shared_ptr<Load>> loads_;
 
-  // Mutable: a picture moves from its file to the textures when it is first asked for.
+  // Mutable: a picture is decoded when it is asked for.
   mutable std::map<std::string, std::shared_ptr<fw::Texture>> textures_;
   mutable std::map<std::string, PictureFile> pictures_;
   std::map<std::string, std::shared_ptr<fw::TextureAtlas>> atlases_;

@@ -114,6 +114,8 @@ void Image::render(Painter& painter, float parentAlpha) {
     float s = painter.matrix().uniformScale();
     float sx = s * width_ / tex->width(), sy = s * height_ / tex->height();
     if (sx > 0 && sy > 0) tex = blurredTexture(painter.blurX() / sx, painter.blurY() / sy);
+  } else if (blur_) {
+    blur_.reset();  // sharp again: the blurred copy is not kept for a blur that may never come
   }
   const auto& source = tex->source();
   float sw = static_cast<float>(source->width()), sh = static_cast<float>(source->height());

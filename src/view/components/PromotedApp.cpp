@@ -41,7 +41,7 @@ std::string localized(App& game, const DBRow& ad, const std::string& field) {
 
 bool hasTexture(AssetManager& assets, const DBRow& ad, const char* nameKey) {
   const std::string name = text(ad, nameKey);
-  return !name.empty() && assets.getTexture(name) != nullptr;
+  return !name.empty() && assets.hasTexture(name);
 }
 
 void open(App& game, const DBRow& ad) {

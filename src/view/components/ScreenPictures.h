@@ -16,7 +16,7 @@ namespace vedra::screens {
 // source (a file or folder of the install directory). ready should be guarded by its owner.
 inline void whenTexture(AssetManager& assets, const std::string& texture, const std::string& source,
                         std::function<void()> ready) {
-  if (assets.getTexture(texture)) {
+  if (assets.hasTexture(texture)) {
     ready();
     return;
   }

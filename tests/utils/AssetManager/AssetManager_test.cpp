@@ -280,7 +280,7 @@ TEST_F(AssetManagerTest, UnknownNamesGiveNoneAndBadSourcesAreMissingAfterALoadTh
 }
 
 // Photos stay JPEG files until a view asks for them; callers see the same textures either way.
-TEST_F(AssetManagerTest, JpegPicturesAreDecodedWhenFirstAskedForAndKeptFromThen) {
+TEST_F(AssetManagerTest, JpegPicturesAreDecodedWhenFirstAskedFor) {
   std::string photo = jpgBytes(8, 6);
   write("install/pics/photo.jpg", photo);
   write("install/pics/sniffed", photo);  // no extension: the JPEG signature tells
@@ -325,6 +325,25 @@ TEST_F(AssetManagerTest, JpegPicturesAreDecodedWhenFirstAskedForAndKeptFromThen)
   manager_->removeTexture("sniffed");
   EXPECT_EQ(manager_->getTexture("sniffed"), nullptr);
   EXPECT_EQ(manager_->getTextureNames("s"), std::vector<std::string>{});
+}
+
+// A long game shows many photos; only the ones on screen may hold their pixels.
+TEST_F(AssetManagerTest, APhotoNoImageShowsAnyMoreLetsGoOfItsPixels) {
+  write("install/pics/photo.jpg", jpgBytes(8, 6));
+  manager_->enqueue("pics");
+  load();
+  EXPECT_TRUE(manager_->hasTexture("photo"));
+  EXPECT_FALSE(manager_->hasTexture("nothing"));
+
+  auto image = manager_->getTextureAsImage("photo");
+  std::weak_ptr<fw::Texture> decoded = manager_->getTexture("photo");
+  EXPECT_EQ(manager_->getTexture("photo"), decoded.lock());  // one copy while it is shown
+  image.reset();
+  EXPECT_TRUE(decoded.expired());
+  auto again = manager_->getTexture("photo");  // decoded anew from the file it kept
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->width(), 8);
+  EXPECT_TRUE(manager_->hasTexture("photo"));
 }
 
 TEST_F(AssetManagerTest, ProgressRisesThroughTheDescriptionStepsToASingleOne) {

@@ -10,6 +10,7 @@
 #include "framework/display/TextField.h"
 #include "view/components/chat/entries/ChatMessageUser.h"
 #include "view/components/chat/entries/ChatMessageVedra.h"
+#include "view/components/chat/entries/ChatPicture.h"
 #include "view/components/chat/entries/DayEntry.h"
 #include "view/components/chat/entries/DecisionList.h"
 #include "view/components/chat/entries/EmptySpace.h"
@@ -114,6 +115,35 @@ TEST_F(ChatListTest, AnAnswersReadTickNeverShowsBeforeItsSentTick) {
     }
     EXPECT_EQ(answer->readTick()->alpha(), 1);
   }
+}
+
+// Hours of play send many photos; only those near the screen may hold their pixels.
+TEST_F(ChatListTest, APhotoScrolledFarAwayGivesBackItsPixelsAndHasThemAgainWhenSeen) {
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  stage().addChild(list);
+  auto photoNode = node(4, Node::IMAGE, "");
+  photoNode->nodePayload = {{"filename", "pic_rain_street"}};
+  photoNode->status = Node::FINISHED;
+  auto picture = entry(std::make_shared<ChatPicture>(*host, photoNode, false), 30);
+  list->addItem(picture);
+  ASSERT_EQ(picture->status(), ChatListEntry::STATUS_SHOWN);
+  ASSERT_NE(picture->picture()->texture(), nullptr);
+  const float width = picture->picture()->width(), height = picture->picture()->height();
+  std::weak_ptr<fw::Texture> pixels = picture->picture()->texture();
+
+  for (int i = 0; i < 30; ++i) list->addItem(entry(std::make_shared<DayEntry>(*host, "day"), 30));
+  list->scrollToEnd(true, 0);
+  ASSERT_EQ(picture->status(), ChatListEntry::STATUS_HIDDEN);
+  EXPECT_EQ(picture->picture()->texture(), nullptr);
+  EXPECT_TRUE(pixels.expired());  // nothing else kept the decoded photo
+  EXPECT_EQ(picture->picture()->width(), width);  // its place in the list stays as it was
+  EXPECT_EQ(picture->picture()->height(), height);
+
+  list->scrollToStart(0);
+  ASSERT_EQ(picture->status(), ChatListEntry::STATUS_SHOWN);
+  ASSERT_NE(picture->picture()->texture(), nullptr);
+  EXPECT_EQ(picture->picture()->texture(), host->assets().getTexture("pic_rain_street"));
+  EXPECT_EQ(picture->picture()->width(), width);
 }
 
 TEST_F(ChatListTest, ANewTextSizeReflowsTheBubblesAndKeepsTheMessageBeingReadInView) {

@@ -11,7 +11,7 @@ AlternativeBg::AlternativeBg(ChatHost& host, std::string name)
 }
 
 void AlternativeBg::buildView() {
-  if (app.assets().getTexture(current_bg_)) {
+  if (app.assets().hasTexture(current_bg_)) {
     build();
     return;
   }

@@ -23,7 +23,7 @@ DefaultBg::~DefaultBg() {
 }
 
 void DefaultBg::buildView() {
-  if (app.assets().getTexture(TEXTURE)) {
+  if (app.assets().hasTexture(TEXTURE)) {
     build();
     return;
   }

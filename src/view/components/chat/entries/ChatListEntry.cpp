@@ -1,6 +1,7 @@
 #include "view/components/chat/entries/ChatListEntry.h"
 
 #include "framework/animation/Juggler.h"
+#include "framework/display/Image.h"
 
 namespace vedra {
 
@@ -8,20 +9,32 @@ ChatListEntry::ChatListEntry(ChatHost& host, std::string type)
     : MainView(host), chat(host), type_(std::move(type)) {}
 
 void ChatListEntry::buildView() {
+  photos_.clear();
   buildEntry();
   hide();
+}
+
+std::shared_ptr<fw::Image> ChatListEntry::photo(const std::string& texture) {
+  auto image = std::make_shared<fw::Image>(chat.assets().getTexture(texture));
+  photos_.push_back({image, texture});
+  return image;
 }
 
 void ChatListEntry::rebuildEntry() {
   if (!isBuilt()) return;
   app.juggler().removeTweens(this);
   removeChildren();
+  photos_.clear();
   remeasuring_ = true;
   buildEntry();
   remeasuring_ = false;
+  if (status_ == STATUS_HIDDEN) releasePhotos();
 }
 
 void ChatListEntry::show() {
+  for (auto& photo : photos_) {
+    if (!photo.image->texture()) photo.image->setTexture(chat.assets().getTexture(photo.texture));
+  }
   status_ = STATUS_SHOWN;
   if (showSetsAlpha) setAlpha(1);
   setVisible(true);
@@ -34,11 +47,19 @@ void ChatListEntry::hide() {
   status_ = STATUS_HIDDEN;
   if (shown_ && showSetsAlpha) setAlpha(0);
   setVisible(false);
+  releasePhotos();
+}
+
+void ChatListEntry::releasePhotos() {
+  // Just built, an entry is usually shown at once: it keeps its photos until it has been.
+  if (!shown_) return;
+  for (auto& photo : photos_) photo.image->setTexture(nullptr);
 }
 
 void ChatListEntry::dispose() {
   app.juggler().removeTweens(this);
   lifetime.reset();
+  photos_.clear();
   removeChildren();
 }
 

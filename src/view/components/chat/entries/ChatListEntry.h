@@ -3,11 +3,17 @@
 // builds its pictures and texts when it is first put on the display, and then hides itself: the
 // list shows it once it lies in the visible band. The first show may run an entry's own effect
 // (a bubble moving in, ticks fading in). UI thread only.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "view/ChatHost.h"
 #include "view/MainView.h"
 #include "view/components/chat/entries/IChatListEntry.h"
+
+namespace fw {
+class Image;
+}
 
 namespace vedra {
 
@@ -58,12 +64,24 @@ class ChatListEntry : public MainView, public IChatListEntry {
   float sy() const { return static_cast<float>(app.stageScaleY()); }
   float stageWidth() const { return 640 * sx(); }
 
+  // Shows a story photo: once the entry has been on screen, a hidden entry gives the photo's
+  // pixels back and takes them again when it is shown, so a long history holds only the photos
+  // near the screen. The image keeps its size meanwhile.
+  std::shared_ptr<fw::Image> photo(const std::string& texture);
+
   ChatHost& chat;
   // show() and hide() set the entry's alpha; entries whose alpha the chat view fades (decisions,
   // social choices) turn it off and fade their own parts instead.
   bool showSetsAlpha = true;
 
  private:
+  void releasePhotos();
+
+  struct Photo {
+    std::shared_ptr<fw::Image> image;
+    std::string texture;
+  };
+  std::vector<Photo> photos_;
   std::string type_;
   std::string status_ = STATUS_HIDDEN;
   bool inactive_ = false;

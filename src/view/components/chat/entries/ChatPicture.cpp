@@ -36,8 +36,8 @@ std::string ChatPicture::pictureName() const {
   const std::string name = node_->text("filename");
   SettingsModel* settings = chat.settingsModel();
   const bool german = settings && settings->getSettingText("language") == "de";
-  if (!german && chat.assets().getTexture(name + "_en")) return name + "_en";
-  if (!name.empty() && chat.assets().getTexture(name)) return name;
+  if (!german && chat.assets().hasTexture(name + "_en")) return name + "_en";
+  if (!name.empty() && chat.assets().hasTexture(name)) return name;
   app.log(fw::str("ChatPicture: node ", node_->id, " names the picture \"", name,
                   "\", which is not loaded; the plain picture stands in"),
           fw::LogLevel::Warning);
@@ -54,7 +54,7 @@ void ChatPicture::buildEntry() {
   auto frame = addChild(std::make_shared<fw::Sprite>());
   frame->setPosition(INSET * sx(), INSET * sy());
   frame->setClipRect(fw::Rect{0, 0, frameWidth(), frameHeight()});
-  picture_ = frame->addChild(std::make_shared<fw::Image>(chat.assets().getTexture(pictureName())));
+  picture_ = frame->addChild(photo(pictureName()));
   picture_->setAlpha(PICTURE_ALPHA);
   fitPicture();
   if (!isFinished()) {

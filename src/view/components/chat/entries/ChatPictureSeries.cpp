@@ -29,7 +29,7 @@ void ChatPictureSeries::buildEntry() {
   auto bubble = addChild(std::make_shared<fw::Image>(chat.assets().getTexture("message_bg")));
   bubble->setScale9Corner(15);
   bubble->setSize(w + 20 * sx(), h + 25 * sy());
-  auto picture = addChild(std::make_shared<fw::Image>(chat.assets().getTexture(thumbnailName())));
+  auto picture = addChild(photo(thumbnailName()));
   picture->setSize(w, h);
   picture->setPosition(10 * sx(), 10 * sy());
   auto time = std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start),
