@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -175,8 +177,18 @@ TEST(VedraStory, PatchRefusesWhatNoGameCouldTakeAndWritesNothing) {
   EXPECT_EQ(manifest[0]["update_path"], "again");
   EXPECT_EQ(manifest[0]["restart_required"], true);
   EXPECT_EQ(manifest[1]["update_path"], "chapter2");
-  EXPECT_EQ(nlohmann::json::parse(fileText(channel + "/again/patch.json"))["database"],
-            nlohmann::json::parse(fileText(channel + "/chapter2/patch.json"))["database"]);
+  // The same statements; each run stamps its own moment into `modified`, which may be a second
+  // later on a loaded machine.
+  auto statements = [&](const std::string& dir) {
+    static const std::regex stamp("'\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}'");
+    std::vector<std::string> out;
+    for (const auto& sql :
+         nlohmann::json::parse(fileText(channel + dir + "/patch.json"))["database"]) {
+      out.push_back(std::regex_replace(sql.get<std::string>(), stamp, "'<modified>'"));
+    }
+    return out;
+  };
+  EXPECT_EQ(statements("/again"), statements("/chapter2"));
 }
 
 }  // namespace
