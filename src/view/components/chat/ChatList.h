@@ -79,6 +79,8 @@ class ChatList : public MainView {
   // grew past it. Measures only those two, however long the history.
   void updateContentSize();
   static float bottomOf(const fw::DisplayObject& entry);
+  // Where the stack begins: 0, or above it once older pages came in.
+  float contentTop() const;
 
   ChatHost& chat_;
   std::shared_ptr<fw::ScrollContainer> scroller_;
