@@ -1,6 +1,7 @@
 // The game's entry: the command line, the configuration, the display fitted to the screen, the
 // audio, and App as the root of the display tree. It owns nothing of the game.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -62,11 +63,14 @@ constexpr int PROGRESS_TIMEOUT_MS = 120000;  // opening, checking and one transa
 // --export-progress and --import-progress: the player's database alone, no window, no sound.
 int transferProgress(const std::string& exportFile, const std::string& importFile,
                      const std::string& installDir, const std::string& storageDir) {
+  // The command says what it did; the database's chatter is for VEDRA_LOG=debug.
+  if (!std::getenv("VEDRA_LOG")) fw::Log::setMinLevel(fw::LogLevel::Warning);
   vedra::Config& config = vedra::Config::getInstance();
   vedra::DBConnection::Options dbOptions;
   dbOptions.shippedFile = fw::files::join(installDir, "assets/db/" + config.DB_PROD);
   dbOptions.workingFile = fw::files::join(storageDir, "assets/db/" + config.DB_PROD);
   dbOptions.key = config.DB_PASS;
+  dbOptions.transactionDelayMs = 0;  // nothing else waits for the queue here
   const bool exporting = !exportFile.empty();
   if (exporting && !fw::files::exists(dbOptions.workingFile)) {
     std::fprintf(stderr, "vedra: no game is stored in %s yet: there is no progress to export\n",
@@ -158,12 +162,14 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
-  auto* exportOption = cli.add_option(
-      "--export-progress", exportProgress,
-      "Writes the player's progress to FILE (to move the game to another device), then exits");
+  auto* exportOption = cli.add_option("--export-progress", exportProgress,
+                                      "Writes the player's progress to FILE (to move the game to "
+                                      "another device), then exits")
+                           ->type_name("FILE");
   cli.add_option("--import-progress", importProgress,
                  "Replaces the progress by the one in FILE, keeping a copy of the game it "
                  "replaces beside it, then exits")
+      ->type_name("FILE")
       ->excludes(exportOption);
   CLI11_PARSE(cli, argc, argv);
 

@@ -39,13 +39,18 @@ std::string checksumOf(json document) {
   return fw::codecs::sha256Hex(document.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-bool isInteger(const json& v) { return v.is_number_integer(); }
-bool isFlag(const json& v) { return isInteger(v) && (v == 0 || v == 1); }
-bool isScalar(const json& v) { return v.is_null() || v.is_number() || v.is_string(); }
+bool isInteger(const json& v) {
+  return v.is_number_integer();
+}
+bool isFlag(const json& v) {
+  return isInteger(v) && (v == 0 || v == 1);
+}
+bool isScalar(const json& v) {
+  return v.is_null() || v.is_number() || v.is_string();
+}
 
 bool isNodeStatus(const json& v) {
-  static const std::set<std::string> statuses = {"closed", "open", "waiting", "finished",
-                                                 "chosen"};
+  static const std::set<std::string> statuses = {"closed", "open", "waiting", "finished", "chosen"};
   return v.is_string() && statuses.count(v.get<std::string>()) > 0;
 }
 
@@ -119,26 +124,25 @@ std::optional<Plan> planOf(const json& progress, std::string* error) {
     if (!isInteger(due)) return bad(n, "the due time");
     if (!isFlag(read)) return bad(n, "the read flag");
     if (!chatType.is_null() && !isInteger(chatType)) return bad(n, "the chat type");
-    plan.nodes.push_back(
-        {n["id"].get<int64_t>(), type.get<std::string>(),
-         json::array({status, sort, due, read, chatType, n["id"]})});
+    plan.nodes.push_back({n["id"].get<int64_t>(), type.get<std::string>(),
+                          json::array({status, sort, due, read, chatType, n["id"]})});
     return true;
   });
   ok = ok && eachEntry(progress, "variables", "story variables", error, [&](const json& v, size_t) {
-    const json name = v.value("name", json());
-    const json value = v.value("value", json());
-    if (!name.is_string()) return bad(v, "the variable name");
-    if (!isScalar(value)) return bad(v, "the variable value");
-    plan.variables.emplace_back(v["id"].get<int64_t>(), name.get<std::string>());
-    plan.variableValues.push_back(json::array({value, v["id"]}));
-    return true;
-  });
+         const json name = v.value("name", json());
+         const json value = v.value("value", json());
+         if (!name.is_string()) return bad(v, "the variable name");
+         if (!isScalar(value)) return bad(v, "the variable value");
+         plan.variables.emplace_back(v["id"].get<int64_t>(), name.get<std::string>());
+         plan.variableValues.push_back(json::array({value, v["id"]}));
+         return true;
+       });
   ok = ok && eachEntry(progress, "achievements", "achievements", error, [&](const json& a, size_t) {
-    const json unlocked = a.value("unlocked", json());
-    if (!isFlag(unlocked)) return bad(a, "the unlocked flag");
-    plan.achievements.push_back(json::array({unlocked, a["id"]}));
-    return true;
-  });
+         const json unlocked = a.value("unlocked", json());
+         if (!isFlag(unlocked)) return bad(a, "the unlocked flag");
+         plan.achievements.push_back(json::array({unlocked, a["id"]}));
+         return true;
+       });
   if (!ok) return std::nullopt;
 
   auto settings = progress.find("settings");
@@ -215,7 +219,8 @@ std::string mismatch(const Plan& plan, const Known& known) {
   }
   for (const auto& [id, name] : plan.variables) {
     auto it = known.variableNames.find(id);
-    if (it == known.variableNames.end()) unknown.push_back(id);
+    if (it == known.variableNames.end())
+      unknown.push_back(id);
     else if (it->second != name) {
       return "story variable " + std::to_string(id) + " is called " + it->second +
              " in this game but " + name + " in the file: it belongs to another story";
@@ -294,26 +299,28 @@ void readKnown(DBConnection& db, std::function<void(std::shared_ptr<Known>)> the
   auto known = std::make_shared<Known>();
   auto collect = [known](std::function<void(const DBRows&)> take) {
     return [known, take](std::optional<DBRows> rows) {
-      if (!rows) known->failed = true;
-      else take(*rows);
+      if (!rows)
+        known->failed = true;
+      else
+        take(*rows);
     };
   };
   db.query("SELECT id, type FROM nodes", collect([known](const DBRows& rows) {
-    for (const DBRow& r : rows) known->nodeTypes[idOf(r)] = textOf(r, "type");
-  }));
+             for (const DBRow& r : rows) known->nodeTypes[idOf(r)] = textOf(r, "type");
+           }));
   db.query("SELECT id, name FROM variables", collect([known](const DBRows& rows) {
-    for (const DBRow& r : rows) known->variableNames[idOf(r)] = textOf(r, "name");
-  }));
+             for (const DBRow& r : rows) known->variableNames[idOf(r)] = textOf(r, "name");
+           }));
   db.query("SELECT id FROM achievements", collect([known](const DBRows& rows) {
-    for (const DBRow& r : rows) known->achievements.insert(idOf(r));
-  }));
+             for (const DBRow& r : rows) known->achievements.insert(idOf(r));
+           }));
   db.query("SELECT id FROM chat_types", collect([known](const DBRows& rows) {
-    for (const DBRow& r : rows) known->chatTypes.insert(idOf(r));
-  }));
+             for (const DBRow& r : rows) known->chatTypes.insert(idOf(r));
+           }));
   db.query("PRAGMA table_info(settings)",
            [known, collected = collect([known](const DBRows& rows) {
-              for (const DBRow& r : rows) known->settingsColumns.insert(textOf(r, "name"));
-            }),
+                     for (const DBRow& r : rows) known->settingsColumns.insert(textOf(r, "name"));
+                   }),
             then = std::move(then)](std::optional<DBRows> rows) {
              collected(std::move(rows));
              then(known);
@@ -364,21 +371,27 @@ void ProgressTransfer::read(
   });
   db.query("SELECT id FROM chat_types WHERE active = 1 ORDER BY id LIMIT 1",
            [state](std::optional<DBRows> rows) {
-             if (!rows) state->failed = true;
-             else state->progress["chat_type"] = rows->empty() ? json() : rows->front()["id"];
+             if (!rows)
+               state->failed = true;
+             else
+               state->progress["chat_type"] = rows->empty() ? json() : rows->front()["id"];
            });
   db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'player_options'",
            [state](std::optional<DBRows> rows) {
-             if (!rows) state->failed = true;
-             else state->hasOptions = !rows->empty();
+             if (!rows)
+               state->failed = true;
+             else
+               state->hasOptions = !rows->empty();
            });
   // Fails quietly where the table was never made; the query above tells the two apart.
   db.query(
       "SELECT name, value FROM player_options ORDER BY name",
       [state, nowMs, done = std::move(done)](std::optional<DBRows> rows) {
         if (state->hasOptions) {
-          if (!rows) state->failed = true;
-          else state->progress["player_options"] = *rows;
+          if (!rows)
+            state->failed = true;
+          else
+            state->progress["player_options"] = *rows;
         }
         if (state->failed) {
           done(std::nullopt, "the game's progress could not be read from its database");
@@ -476,8 +489,11 @@ void ProgressTransfer::write(DBConnection& db, const Document& document,
                  copyError = "it could not be copied: " + copyError;
                }
                if (!copyError.empty()) {
-                 done(Result{false, "no copy of the current game could be kept, so nothing was "
-                                    "changed: " + copyError, ""});
+                 done(Result{false,
+                             "no copy of the current game could be kept, so nothing was "
+                             "changed: " +
+                                 copyError,
+                             ""});
                  return;
                }
                apply();

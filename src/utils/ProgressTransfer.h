@@ -27,9 +27,9 @@ class DBConnection;
 
 class ProgressTransfer {
  public:
-  static constexpr int FORMAT = 1;                       // the document's layout; newer is refused
-  static constexpr const char* GAME = "vedra";           // the document's `game`
-  static constexpr size_t MAX_FILE_BYTES = 16u << 20;    // far above any story's progress
+  static constexpr int FORMAT = 1;                     // the document's layout; newer is refused
+  static constexpr const char* GAME = "vedra";         // the document's `game`
+  static constexpr size_t MAX_FILE_BYTES = 16u << 20;  // far above any story's progress
   static constexpr const char* FILE_NAME = "vedra-progress.json";  // the menu's export
 
   struct Result {

@@ -77,6 +77,7 @@ void Chat::buildView() {
 
   bottom_ = addChild(std::make_shared<ChatBottom>(chat_));
   bottom_->setY(height - bottom_->barHeight());
+  bottom_->addEventListener(ChatBottom::RESIZED, [this](fw::Event&) { fitToBottomBar(); });
   setBgPosition();
 
   const float header = static_cast<float>(chat_.headerHeight());
@@ -92,7 +93,8 @@ void Chat::buildView() {
   });
 
   buttonTop_ = std::make_shared<ButtonTop>(chat_);
-  buttonTop_->setPosition(width - buttonTop_->width(), 900 * sy);
+  buttonTop_->setX(width - buttonTop_->width());
+  fitToBottomBar();
   buttonTop_->show(false);
   addChildAt(buttonTop_, getChildIndex(bottom_.get()));
   buttonTop_->addEventListener(ButtonTop::SCROLL_BOTTOM, [this](fw::Event&) {
@@ -607,13 +609,26 @@ void Chat::dropBackgrounds() {
 }
 
 void Chat::applyTextSize() {
+  if (bottom_) bottom_->applyTextSize();
   if (chatList_) chatList_->reflow();
+}
+
+void Chat::fitToBottomBar() {
+  if (!bottom_ || !stage()) return;
+  const float sy = static_cast<float>(app.stageScaleY());
+  const float height = stage()->stageHeight();
+  bottom_->setY(height - bottom_->barHeight());
+  const float header = static_cast<float>(chat_.headerHeight());
+  if (chatList_) chatList_->setViewHeight(height - header - bottom_->barHeight() + 13);
+  if (buttonTop_) {
+    buttonTop_->setY(std::min(900 * sy, bottom_->y() - buttonTop_->height() - 10 * sy));
+  }
 }
 
 void Chat::setBgPosition() {
   if (!bottom_ || !stage()) return;
   const float top =
-      stage()->stageHeight() - static_cast<float>(1136 * app.stageScaleY()) - bottom_->barHeight();
+      stage()->stageHeight() - static_cast<float>((1136 + ChatBottom::HEIGHT) * app.stageScaleY());
   for (const std::shared_ptr<BackgroundView> bg :
        {std::static_pointer_cast<BackgroundView>(defaultbg_),
         std::static_pointer_cast<BackgroundView>(alternativebg_),

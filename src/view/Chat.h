@@ -124,6 +124,8 @@ class Chat : public MainView, public IChatView {
   void dropBackgrounds();
   // The player changed the text size: the bar and the list re-measure what they show.
   void applyTextSize();
+  // The bottom bar's height changed: it, the list above it and the top button make room.
+  void fitToBottomBar();
 
   std::unique_ptr<ChatHost> ownHost_;  // the adapter, when made for an App
   ChatHost& chat_;

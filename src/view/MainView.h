@@ -20,12 +20,22 @@ class MainView : public fw::Sprite {
 
   bool isBuilt() const { return built_; }
 
+  // With less motion, a panel or overlay that grows, shrinks, flies or slowly cross-fades comes
+  // and goes with a fade this long instead.
+  static constexpr double SHORT_FADE = 0.2;  // s
+
  protected:
   // Makes the children; runs on "addedToStage" when they do not exist yet.
   virtual void buildView() {}
   // Lets go of them on "removedFromStage". The default removes every child and cancels the
   // tweens aimed at the view.
   virtual void dropView();
+
+  bool lessMotion() const { return app.reducedMotion(); }
+  // A type size of the design, in stage units at the player's text size.
+  float textSize(float designSize) const {
+    return designSize * static_cast<float>(app.stageScaleY() * app.textScale());
+  }
 
   ViewHost& app;
   // Timer and load callbacks go through it, so a view that is gone is never reached.

@@ -35,7 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-std::string installDir() { return fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string(); }
+std::string installDir() {
+  return fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string();
+}
 
 struct Exit {
   int code = -1;
@@ -127,11 +129,14 @@ TEST_F(ProgressAppTest, TheMenusFileMovesAGameInABusyWaitToADeviceThatNeverRanIt
     Autoplay autoplay(loop, options);
     startGame(oldPhone);
     // The first wait of the story that still has a while to run, its skip offer answered.
-    ASSERT_TRUE(drive([&] {
-      NodePtr node = current();
-      return node && node->hasStatus(Node::WAITING) && !app->views()->popup()->isOpen() &&
-             app->mainMenu()->getBusyCountdown() > 20000;
-    }, 5000, 100)) << fw::files::readText(options.transcriptFile).value_or("(nothing shown)");
+    ASSERT_TRUE(drive(
+        [&] {
+          NodePtr node = current();
+          return node && node->hasStatus(Node::WAITING) && !app->views()->popup()->isOpen() &&
+                 app->mainMenu()->getBusyCountdown() > 20000;
+        },
+        5000, 100))
+        << fw::files::readText(options.transcriptFile).value_or("(nothing shown)");
     waiting = current();
     started = waiting->date_start;
     waitEnd = clock->epochMs() + app->mainMenu()->getBusyCountdown();
@@ -148,13 +153,13 @@ TEST_F(ProgressAppTest, TheMenusFileMovesAGameInABusyWaitToADeviceThatNeverRanIt
 
   // A broken file is refused before anything is made on the new phone.
   ASSERT_TRUE(fw::files::writeAtomic(data.file("broken.json"), "{\"format\": 1, \"game\""));
-  Exit refused = vedra("--import-progress '" + data.file("broken.json") + "' --data-dir '" +
-                      newPhone + "'");
+  Exit refused =
+      vedra("--import-progress '" + data.file("broken.json") + "' --data-dir '" + newPhone + "'");
   EXPECT_EQ(refused.code, 1);
   EXPECT_NE(refused.err.find("its JSON is malformed"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(newPhone));
-  Exit nothing = vedra("--export-progress '" + data.file("x.json") + "' --data-dir '" + newPhone +
-                      "'");
+  Exit nothing =
+      vedra("--export-progress '" + data.file("x.json") + "' --data-dir '" + newPhone + "'");
   EXPECT_EQ(nothing.code, 1);
   EXPECT_NE(nothing.err.find("no game is stored"), std::string::npos) << nothing.err;
 

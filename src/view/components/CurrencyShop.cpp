@@ -126,9 +126,15 @@ void CurrencyShop::show() {
       fw::Tween(dim_, OPEN_TIME)
           .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, DIM_ALPHA)
           .setGuard(lifetime));
-  panel_->setScale(0);
+  panel_->setScale(lessMotion() ? sy : 0);
   panel_->setAlpha(0);
   fw::Sprite* panel = panel_.get();
+  if (lessMotion()) {
+    juggler.add(fw::Tween(panel_, SHORT_FADE)
+                    .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
+                    .setGuard(lifetime));
+    return;
+  }
   juggler.add(fw::Tween(panel_, OPEN_TIME, fw::Easing::backInOut())
                   .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, sy)
                   .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, sy)
@@ -149,20 +155,26 @@ void CurrencyShop::hide() {
           .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
           .setGuard(lifetime));
   fw::Sprite* panel = panel_.get();
-  juggler.add(fw::Tween(panel_, OPEN_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, 0.0)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, 0.0)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
-                  .setGuard(lifetime)
-                  .onComplete([this] {
-                    // The dim layer is still fading; it covers the header until it is gone.
-                    app.juggler().delayCall(lifetime.wrap([this] {
-                      if (open_) return;
-                      setVisible(false);
-                      game_.removeCurrencyShop();
-                    }),
-                                            DIM_OUT_TIME - OPEN_TIME, this);
-                  }));
+  // With less motion the panel only fades, in place.
+  const double time = lessMotion() ? SHORT_FADE : OPEN_TIME;
+  fw::Tween tween = lessMotion() ? fw::Tween(panel_, time)
+                                 : std::move(fw::Tween(panel_, time, fw::Easing::backInOut())
+                                                 .animate(panel, &fw::DisplayObject::scaleX,
+                                                          &fw::DisplayObject::setScaleX, 0.0)
+                                                 .animate(panel, &fw::DisplayObject::scaleY,
+                                                          &fw::DisplayObject::setScaleY, 0.0));
+  juggler.add(std::move(
+      tween.animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
+          .setGuard(lifetime)
+          .onComplete([this, time] {
+            // The dim layer is still fading; it covers the header until it is gone.
+            app.juggler().delayCall(lifetime.wrap([this] {
+              if (open_) return;
+              setVisible(false);
+              game_.removeCurrencyShop();
+            }),
+                                    DIM_OUT_TIME - time, this);
+          })));
 }
 
 }  // namespace vedra

@@ -107,7 +107,7 @@ void PictureSeries::buildSeries() {
   }
 
   setAlpha(0);
-  app.juggler().add(fw::Tween(this, FADE)
+  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
                         .setGuard(lifetime));
   if (pageToTheEnd_) pageToTheEnd();
@@ -150,7 +150,7 @@ void PictureSeries::close() {
   closing_ = true;
   forward_->setTouchable(false);
   app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE)
+  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
                         .onComplete(lifetime.wrap([this] {
                           setVisible(false);

@@ -101,10 +101,16 @@ void PictureShow::buildView() {
   const float h = picture_->naturalHeight();
   picture_->setPivot(w / 2, h / 2);
   target_ = targetFor(w, h, W, H, scaleType);
-  const bool fromThumbnail = startX_ != -1 && startY_ != -1;
+  // With less motion the picture does not fly out of its thumbnail: it fades in at its place.
+  const bool still = lessMotion();
+  const bool fromThumbnail = startX_ != -1 && startY_ != -1 && !still;
   picture_->setPosition(fromThumbnail ? startX_ : W / 2, fromThumbnail ? startY_ : H / 2);
-  picture_->setScaleX(startScaleX());
-  picture_->setScaleY(startScaleY());
+  picture_->setScaleX(still && w > 0 ? target_.width / w : startScaleX());
+  picture_->setScaleY(still && h > 0 ? target_.height / h : startScaleY());
+  if (still) {
+    picture_->setRotation(target_.rotation);
+    picture_->setAlpha(0);
+  }
 
   closer_ = std::make_shared<fw::Button>();
   closer_->setSize(W, H);
@@ -113,7 +119,8 @@ void PictureShow::buildView() {
   addChild(closer_);
 
   app.juggler().add(
-      fw::Tween(this, MOVE)
+      fw::Tween(this, still ? SHORT_FADE : MOVE)
+          .animate(picture_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .animate(picture_.get(), &fw::DisplayObject::x, &fw::DisplayObject::setX, W / 2)
           .animate(picture_.get(), &fw::DisplayObject::y, &fw::DisplayObject::setY, H / 2)
           .animate(picture_.get(), &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX,
@@ -145,27 +152,34 @@ void PictureShow::close() {
   closing_ = true;
   closer_->setTouchable(false);
   app.juggler().removeTweens(this);
-  const bool toThumbnail = startX_ != -1 && startY_ != -1;
+  const bool still = lessMotion();
+  const bool toThumbnail = startX_ != -1 && startY_ != -1 && !still;
   const float backX = toThumbnail ? startX_ : stage()->stageWidth() / 2;
   const float backY = toThumbnail ? startY_ : stage()->stageHeight() / 2;
+  const double time = still ? SHORT_FADE : MOVE;
+  // With less motion it fades out where it is.
+  const float backScaleX = still ? picture_->scaleX() : startScaleX();
+  const float backScaleY = still ? picture_->scaleY() : startScaleY();
+  const float backRotation = still ? picture_->rotation() : 0;
   auto& juggler = app.juggler();
   juggler.add(
       fw::Tween(this, CLOSER_FADE)
           .animate(closer_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
           .setGuard(lifetime));
   juggler.add(
-      fw::Tween(this, MOVE)
+      fw::Tween(this, time)
           .animate(dimmer_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
           .setGuard(lifetime));
   juggler.add(
-      fw::Tween(this, MOVE)
+      fw::Tween(this, time)
           .animate(picture_.get(), &fw::DisplayObject::x, &fw::DisplayObject::setX, backX)
           .animate(picture_.get(), &fw::DisplayObject::y, &fw::DisplayObject::setY, backY)
-          .animate(picture_.get(), &fw::DisplayObject::rotation, &fw::DisplayObject::setRotation, 0)
+          .animate(picture_.get(), &fw::DisplayObject::rotation, &fw::DisplayObject::setRotation,
+                   backRotation)
           .animate(picture_.get(), &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX,
-                   startScaleX())
+                   backScaleX)
           .animate(picture_.get(), &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY,
-                   startScaleY())
+                   backScaleY)
           .animate(picture_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
           .onComplete(lifetime.wrap([this] {
             setVisible(false);

@@ -35,7 +35,7 @@ std::shared_ptr<fw::Button> Popup::makeButton(const std::string& name, const cha
   button->setName(name);
   button->setSize(BUTTON_W, BUTTON_H);
   button->labelField().setFontName("HelvBd");
-  button->labelField().setFontSize(30);
+  button->labelField().setFontSize(30 * static_cast<float>(app.textScale()));
   button->labelField().setColor(0xFFFFFF);
   const bool answer = name == "confirm";
   button->addEventListener(fw::Button::TRIGGERED,
@@ -59,7 +59,7 @@ void Popup::buildView() {
   footer_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_footer_bg")));
   footer_->setSize(PANEL_WIDTH, FOOTER_HEIGHT);
   titleLabel_ = panel_->addChild(std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * TEXT_MARGIN, 0,
-                                                                 "", "HelvBd", 34, 0xF2F6FF));
+                                                                 "", "HelvBd", TITLE_SIZE, 0xF2F6FF));
   titleLabel_->setWordWrap(true);
   titleLabel_->setAlign(fw::TextAlign::Center);
   titleLabel_->setX(TEXT_MARGIN);
@@ -71,7 +71,7 @@ void Popup::buildView() {
                                              assets.getTexture("scrollbar"));
   scroller_->setVerticalScrollBar(bar);
   textLabel_ = scroller_->content()->addChild(
-      std::make_shared<fw::TextField>(textWidth - 14, 0, "", "HelvLt", 28, 0xE6ECF5));
+      std::make_shared<fw::TextField>(textWidth - 14, 0, "", "HelvLt", TEXT_SIZE, 0xE6ECF5));
   textLabel_->setWordWrap(true);
   textLabel_->setAlign(fw::TextAlign::Center);
   textLabel_->setTouchable(false);
@@ -101,8 +101,17 @@ void Popup::dropView() {
 
 void Popup::fill() {
   if (!panel_) return;
+  // The panel is scaled as a whole: its type sizes are the design's times the text size.
+  const float scale = static_cast<float>(app.textScale());
   titleLabel_->setText(title_);
+  float titleSize = TITLE_SIZE * scale;
+  titleLabel_->setFontSize(titleSize);
+  // A larger title that would leave the header gets smaller, down to the design's size.
+  while (titleLabel_->textHeight() > HEADER_HEIGHT - 8 && titleSize > TITLE_SIZE) {
+    titleLabel_->setFontSize(--titleSize);
+  }
   titleLabel_->setY((HEADER_HEIGHT - titleLabel_->textHeight()) / 2 + 4);
+  textLabel_->setFontSize(TEXT_SIZE * scale);
   textLabel_->setText(text_);
   const float textHeight = std::min(textLabel_->textHeight(), MAX_TEXT_HEIGHT);
   scroller_->setSize(scroller_->viewWidth(), textHeight);
@@ -114,6 +123,7 @@ void Popup::fill() {
   footer_->setY(footerY);
   const bool info = mode_ == "info";
   confirm_->setVisible(!info);
+  for (auto* button : {confirm_.get(), close_.get()}) button->labelField().setFontSize(30 * scale);
   confirm_->setLabel(app.transl("Ja"));
   close_->setLabel(info ? "Ok" : app.transl("Nein"));
   if (info) {
@@ -195,6 +205,22 @@ void Popup::animateTo(bool open) {
   const double scale = open ? sy : 0;
   fw::Sprite* panel = panel_.get();
   dim_->setTouchable(open);
+  if (lessMotion()) {
+    // A short fade at full size in place of the grow and shrink.
+    panel_->setScale(sy);
+    juggler.add(fw::Tween(dim_, SHORT_FADE)
+                    .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+                             open ? DIM_ALPHA : 0.0f)
+                    .setGuard(lifetime));
+    juggler.add(fw::Tween(panel_, SHORT_FADE)
+                    .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
+                             open ? 1.0f : 0.0f)
+                    .setGuard(lifetime)
+                    .onComplete([this, open] {
+                      if (!open && !open_) setVisible(false);
+                    }));
+    return;
+  }
   juggler.add(fw::Tween(dim_, GROW_TIME)
                   .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
                            open ? DIM_ALPHA : 0.0f)

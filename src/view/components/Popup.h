@@ -26,6 +26,8 @@ class Popup : public MainView, public IPopup {
   using Answer = std::function<void(bool)>;
   static constexpr float PANEL_WIDTH = 540;  // design units
   static constexpr float HEADER_HEIGHT = 114;
+  static constexpr float TITLE_SIZE = 34;  // type sizes, design units
+  static constexpr float TEXT_SIZE = 28;
   static constexpr float FOOTER_HEIGHT = 126;
   static constexpr float MAX_TEXT_HEIGHT = 300;  // longer texts scroll
   static constexpr double GROW_TIME = 0.7;       // s, opening and closing
@@ -50,6 +52,8 @@ class Popup : public MainView, public IPopup {
   fw::Button* closeButton() const { return close_.get(); }
   fw::ScrollContainer* scroller() const { return scroller_.get(); }
   fw::Sprite* panel() const { return panel_.get(); }
+  fw::TextField* titleLabel() const { return titleLabel_.get(); }
+  fw::TextField* textLabel() const { return textLabel_.get(); }
 
  protected:
   void buildView() override;

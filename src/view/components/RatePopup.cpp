@@ -74,7 +74,7 @@ void RatePopup::show() {
   setVisible(true);
   app.juggler().removeTweens(this);
   app.juggler().add(
-      fw::Tween(this, FADE_IN)
+      fw::Tween(this, lessMotion() ? SHORT_FADE : FADE_IN)
           .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
           .setGuard(lifetime));
 }

@@ -58,7 +58,7 @@ void Schreibmaschine::buildPage() {
 
   const bool title = isTitlePage();
   label_ = std::make_shared<fw::TextField>(W - 100 * sy, 0, "", "Lato-Light",
-                                           (title ? 34 : 30) * sy, title ? TITLE_RED : 0xFFFFFF);
+                                           textSize(title ? 34 : 30), title ? TITLE_RED : 0xFFFFFF);
   label_->setWordWrap(true);
   label_->setAlign(title ? fw::TextAlign::Center : fw::TextAlign::Left);
   label_->setPosition(50 * sy, title ? H * 0.3f - margin : 50 * sy);
@@ -70,7 +70,7 @@ void Schreibmaschine::buildPage() {
   addChild(forward_);
 
   setAlpha(0);
-  app.juggler().add(fw::Tween(this, FADE)
+  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
                         .onComplete(lifetime.wrap([this] { startTyping(); }))
                         .setGuard(lifetime));
@@ -94,7 +94,8 @@ void Schreibmaschine::typeNext() {
   scroller_->updateContentSize();
   const float bottom = scroller_->maxVerticalScrollPosition();
   if (!scroller_->isDragging() && scroller_->verticalScrollPosition() < bottom) {
-    scroller_->scrollToPosition(NAN, bottom, FOLLOW);
+    // With less motion the page jumps to the new line instead of gliding there.
+    scroller_->scrollToPosition(NAN, bottom, lessMotion() ? 0 : FOLLOW);
   }
   if (next_ < characters_.size()) {
     const double speed = std::max(0.0, node ? node->number("text_speed", 0.05) : 0.05);
@@ -128,7 +129,7 @@ void Schreibmaschine::close() {
   closing_ = true;
   forward_->setTouchable(false);
   app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE)
+  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
                         .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
                         .onComplete(lifetime.wrap([this] {
                           setVisible(false);

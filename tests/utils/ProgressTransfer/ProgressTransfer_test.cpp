@@ -35,8 +35,7 @@ class Device {
     options.workingFile = file;
     options.key = DEFAULT_DB_PASS;
     std::optional<DBOpenResult> opened;
-    db = std::make_unique<DBConnection>(loop, options,
-                                        [&](const DBOpenResult& r) { opened = r; });
+    db = std::make_unique<DBConnection>(loop, options, [&](const DBOpenResult& r) { opened = r; });
     loop.runUntil([&] { return opened.has_value(); });
     if (!opened || !opened->ok) throw std::runtime_error("the device's database did not open");
   }
@@ -50,8 +49,8 @@ class Device {
   bool update(std::vector<DBSql> stmts) {
     std::optional<bool> committed;
     db->transaction(
-        std::move(stmts), [&] { committed = true; },
-        [&](const std::string&) { committed = false; }, update::patchAuthorizer());
+        std::move(stmts), [&] { committed = true; }, [&](const std::string&) { committed = false; },
+        update::patchAuthorizer());
     loop.runUntil([&] { return committed.has_value(); });
     return committed.value_or(false);
   }
@@ -105,12 +104,12 @@ std::vector<DBSql> continuation(EngineGame& game) {
   const std::string stamp = "2025-06-01 12:00:00";
   json last = json::parse(game.value("SELECT payload FROM nodes WHERE id = 12").get<std::string>());
   last["children"] = {500};
-  const json waiting = {{"text_id", "update_500"}, {"delay_writing", 2}, {"delay_busy", 600},
-                        {"children", {501}}};
+  const json waiting = {
+      {"text_id", "update_500"}, {"delay_writing", 2}, {"delay_busy", 600}, {"children", {501}}};
   const json after = {{"text_id", "update_501"}, {"delay_writing", 2}, {"children", json::array()}};
   std::vector<DBSql> stmts;
-  for (const auto& [identifier, text] : {std::pair{"update_500", "The story goes on."},
-                                         std::pair{"update_501", "And on."}}) {
+  for (const auto& [identifier, text] :
+       {std::pair{"update_500", "The story goes on."}, std::pair{"update_501", "And on."}}) {
     for (const char* language : {"de", "en"}) {
       stmts.emplace_back(
           "INSERT INTO texts (identifier, language, text, modified) VALUES (?, ?, ?, ?)",
@@ -205,7 +204,8 @@ TEST_F(ProgressTransferTest, AfterAContentUpdateTheProgressMovesOnlyToADeviceTha
   const std::string before = dump(behind.file());
   const Result refused = importInto(behind, file);
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.message.find("2 story nodes this game does not have (500, 501)"), std::string::npos)
+  EXPECT_NE(refused.message.find("2 story nodes this game does not have (500, 501)"),
+            std::string::npos)
       << refused.message;
   EXPECT_EQ(dump(behind.file()), before);
   EXPECT_EQ(backupsBeside(behind.file()), 0u);
@@ -270,8 +270,12 @@ TEST_F(ProgressTransferTest, AFileThatDoesNotFitIsRefusedWithItsReasonAndChanges
        false, "checksum does not match"},
       {"unknown node",
        [](json& d) {
-         d["progress"]["nodes"].push_back({{"id", 9999}, {"type", "text"}, {"status", "open"},
-                                           {"sort", 3}, {"date_start", -1}, {"read", 0},
+         d["progress"]["nodes"].push_back({{"id", 9999},
+                                           {"type", "text"},
+                                           {"status", "open"},
+                                           {"sort", 3},
+                                           {"date_start", -1},
+                                           {"read", 0},
                                            {"chat_type_id", 1}});
        },
        true, "story nodes this game does not have (9999)"},
@@ -288,13 +292,14 @@ TEST_F(ProgressTransferTest, AFileThatDoesNotFitIsRefusedWithItsReasonAndChanges
        },
        true, "story variables this game does not have (777)"},
       {"unknown achievement",
-       [](json& d) { d["progress"]["achievements"].push_back({{"id", 888}, {"unlocked", 1}}); },
+       [](json& d) {
+         d["progress"]["achievements"].push_back({{"id", 888}, {"unlocked", 1}});
+       },
        true, "achievements this game does not have (888)"},
       {"unknown setting",
        [](json& d) { d["progress"]["settings"]["sound = 0; DROP TABLE nodes; --"] = 1; }, true,
        "a setting this game does not know"},
-      {"no settings", [](json& d) { d["progress"].erase("settings"); }, true,
-       "it has no settings"},
+      {"no settings", [](json& d) { d["progress"].erase("settings"); }, true, "it has no settings"},
       // Everything fits, but the file fails on the way: the transaction is undone.
       {"failing half way", [](json&) {}, false, "the import failed and was undone", "",
        "CREATE TRIGGER jam BEFORE UPDATE OF unlocked ON achievements "

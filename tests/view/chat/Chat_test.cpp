@@ -9,6 +9,7 @@
 
 #include "ChatFixture.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/PageIndicator.h"
 #include "framework/controls/PageScroller.h"
 #include "framework/controls/ScrollContainer.h"
 #include "framework/controls/TextInput.h"
@@ -16,6 +17,7 @@
 #include "framework/display/KeyEvent.h"
 #include "framework/display/TextField.h"
 #include "framework/display/Utf8.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
 #include "view/components/chat/ButtonTop.h"
@@ -406,6 +408,72 @@ TEST_F(ChatTest, LongLinesOfTheBottomBarStayClearOfItsButtons) {
   EXPECT_EQ(bottom->skipButton()->alpha(), 1);
   EXPECT_LE(rightOf(busy), bottom->skipButton()->x());
   EXPECT_LE(busy.y() + busy.textHeight(), bottom->barHeight());
+}
+
+TEST_F(ChatTest, AtTheLargestTextSizeTheBarGrowsToHoldItsLinesAndTheListMakesRoom) {
+  playToDecision();
+  auto bottom = chat->bottomBar();
+  auto list = chat->chatList();
+  const float stageHeight = stage().stageHeight();
+  // Whatever the bar shows lies whole inside the input frame, clear of the send pill and the
+  // skip button, at no less than the design's own size; the bar sits on the stage's bottom and
+  // the list ends where it did above the bar.
+  auto fits = [&](const fw::TextField& line, float rightLimit) {
+    const fw::Rect frame = bottom->inputFrame()->getBounds(bottom.get());
+    const float left = line.getBounds(bottom.get()).x;
+    std::string fault;
+    if (left + line.textBounds().right() > rightLimit) fault += " runs under the button;";
+    if (line.y() < frame.y - 0.5f || line.y() + line.textHeight() > frame.bottom() + 0.5f)
+      fault += " leaves the frame;";
+    if (line.fontSize() < ChatBottom::LINE_SIZE - 0.01f) fault += " got small;";
+    if (std::abs(bottom->y() + bottom->barHeight() - stageHeight) > 0.5f) fault += " bar off;";
+    const float listHeight = stageHeight - float(host->headerHeight()) - bottom->barHeight() + 13;
+    if (std::abs(list->scrollContent()->viewHeight() - listHeight) > 0.5f)
+      fault += " list under the bar;";
+    if (fault.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << line.text() << "\" at " << line.fontSize()
+                                         << " in " << line.numLines() << " lines:" << fault;
+  };
+  const float plainHeight = bottom->barHeight();
+  host->textSize = 1.5;
+  host->events.dispatchEventWith(PlayerOptionsModel::TEXT_SIZE_CHANGED);
+  play(1000);
+  EXPECT_GT(bottom->barHeight(), plainHeight);
+  EXPECT_TRUE(fits(*bottom->decisionLabel(), bottom->sendButton()->x() + 12));
+  EXPECT_NEAR(lastMessage()->textField()->fontSize(), 45, 0.01);
+  ASSERT_NE(bottom->candidate(), nullptr);  // the offer is still the one on the page in view
+
+  auto offer = std::make_shared<Node>();
+  offer->id = 9001;
+  offer->type = Node::DECISION;
+  offer->nodePayload = {{"text_id",
+                         "No, first tell me why you have a stranger's phone and where "
+                         "you are standing right now"}};
+  bottom->setDecisionMode(offer, [](const NodePtr&) {});
+  play(1000);
+  if (const char* dir = std::getenv("VEDRA_SCREENSHOTS")) {
+    screenshot(std::string(dir) + "/chat_decision_label_150.png");
+  }
+  EXPECT_GE(bottom->decisionLabel()->numLines(), 2);
+  EXPECT_TRUE(fits(*bottom->decisionLabel(), bottom->sendButton()->x() + 12));
+  // The offer's page symbols are not hidden behind the taller bar.
+  EXPECT_LE(decisionList()->indicator()->getBounds(nullptr).bottom(), bottom->y());
+
+  bottom->setMode("busy", {{"node_id", 9002},
+                           {"text",
+                            "Torvia is hiding in the stairwell and will answer "
+                            "%delay_countdown%"},
+                           {"image", false},
+                           {"delay_busy", 7200}});
+  play(12000);
+  EXPECT_TRUE(fits(*bottom->busyLabel(), bottom->skipButton()->x()));
+
+  // Back at the design's size, the bar is as it was.
+  host->textSize = 1;
+  host->events.dispatchEventWith(PlayerOptionsModel::TEXT_SIZE_CHANGED);
+  play(4000);
+  EXPECT_EQ(bottom->barHeight(), plainHeight);
+  EXPECT_NEAR(lastMessage()->textField()->fontSize(), 30, 0.01);
 }
 
 class GermanChatTest : public ChatTest {

@@ -28,12 +28,15 @@
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
 #include "utils/ProgressTransfer.h"
+#include "view/Chat.h"
 #include "view/GameViews.h"
+#include "view/components/chat/ChatBottom.h"
 #include "view/components/CurrencyShop.h"
 #include "view/components/CurrencyShopFbShareButton.h"
 #include "view/components/CurrencyShopShare.h"
 #include "view/components/MainmenuShare.h"
 #include "view/components/MainmenuShareButton.h"
+#include "view/components/PictureShow.h"
 #include "view/components/Popup.h"
 #include "view/components/RatePopup.h"
 #include "view/components/header/Avatar.h"
@@ -282,16 +285,115 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   EXPECT_TRUE(menu().isSelected("lessmotion_on"));
   EXPECT_TRUE(menu().isSelected("quiethours_off"));
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
-  // Back to the first step after the largest, tapped as the player taps it after a restart.
+  // The stored size is the one shown; back to the first step after the largest, tapped as the
+  // player taps it after a restart, and the bar's text follows at once.
+  const float sy = static_cast<float>(Config::getInstance().stageScaleY);
+  auto barText = [&] { return app->views()->chat()->bottomBar()->decisionLabel()->fontSize(); };
+  EXPECT_NEAR(barText(), ChatBottom::LINE_SIZE * 1.5f * sy, 0.01);
   tap(menu().switchButton("textsize"));
   pass(50);
   EXPECT_EQ(app->playerOptions()->get(PlayerOptionsModel::TEXT_SIZE), 100);
+  EXPECT_NEAR(barText(), ChatBottom::LINE_SIZE * sy, 0.01);
   settings().setSetting("language", "de");
   app->reloadSoon();
   ASSERT_TRUE(drive([&] { return ready == 2; }));
   pass(2500);
   openMenu();
   screenshot("menu_comfort_de");
+}
+
+TEST_F(FrameTest, WithLessMotionThePanelsAndTheFullScreenPictureFadeInPlace) {
+  start();
+  app->playerOptions()->set(PlayerOptionsModel::REDUCED_MOTION, 1);
+  const float sy = static_cast<float>(Config::getInstance().stageScaleY);
+  const float W = display->stage().stageWidth(), H = display->stage().stageHeight();
+  // What lies in the top layer under a name (the full-screen picture is made on each call).
+  auto onTop = [&](const std::string& name) -> fw::DisplayObject* {
+    for (const auto& layer : app->children()) {
+      auto* sprite = dynamic_cast<fw::Sprite*>(layer.get());
+      if (!sprite || layer->name() != "topLayer") continue;
+      for (const auto& child : sprite->children()) {
+        if (child->name() == name) return child.get();
+      }
+    }
+    return nullptr;
+  };
+  auto picture = [&]() -> fw::DisplayObject* {
+    auto* show = dynamic_cast<PictureShow*>(onTop("PictureShow"));
+    return show ? show->picture().get() : nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> open, close;
+    std::function<fw::DisplayObject*()> panel;
+    std::function<bool()> gone;
+    float scale;  // the panel's size all the way in and out
+    fw::Point place;
+  };
+  const std::vector<Case> cases = {
+      {"popup", [&] { app->showPopup("Are you still there?", "Torvia", "info", {}); },
+       [&] { tap(popup().closeButton()); }, [&] { return popup().panel(); },
+       [&] { return !popup().visible(); }, sy, {320 * sy, 1136 * sy * 0.2f}},
+      {"skipcoins", [&] { app->showCurrencyShop(); },
+       [&] { tap(app->views()->currencyShop()->closeButton()); },
+       [&] { return app->views()->currencyShop()->panel(); },
+       [&] { return !app->views()->currencyShop() || !app->views()->currencyShop()->visible(); },
+       sy, {-1, -1}},
+      {"menu", [&] { tap(header().menuButton->button().get()); }, [&] { menu().toggle(); },
+       [&] { return menu().panel(); }, [&] { return !menu().visible(); }, sy, {-1, -1}},
+      {"picture",
+       [&] { app->showFullscreenPicture({{"filename", "vedraprofil"}}, 200, 400, 100, 80); },
+       [&] { tapAt({W / 2, H / 2}); }, picture, [&] { return !onTop("PictureShow"); }, -1,
+       {W / 2, H / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    pass(100);
+    fw::DisplayObject* panel = c.panel();
+    ASSERT_NE(panel, nullptr);
+    const float scale = c.scale > 0 ? c.scale : panel->scaleY();
+    auto inPlace = [&] {
+      EXPECT_NEAR(panel->scaleY(), scale, 1e-3);  // no growing or shrinking
+      if (c.place.x >= 0) {                        // no flying
+        EXPECT_NEAR(panel->x(), c.place.x, 0.5f);
+        EXPECT_NEAR(panel->y(), c.place.y, 0.5f);
+      }
+    };
+    EXPECT_GT(panel->alpha(), 0.1f);  // half way through the fade
+    EXPECT_LT(panel->alpha(), 0.9f);
+    inPlace();
+    pass(150);
+    EXPECT_FLOAT_EQ(panel->alpha(), 1);
+    inPlace();
+    c.close();
+    pass(100);
+    EXPECT_LT(panel->alpha(), 0.9f);
+    inPlace();
+    pass(1100);
+    EXPECT_TRUE(c.gone());
+  }
+}
+
+TEST_F(FrameTest, WithLessMotionTheStartScreenStandsStill) {
+  // Two frames a few seconds apart: the fog drifts between them, unless the player asked for
+  // less motion (the option is read at the start, as after a restart).
+  const std::string first = data.file("first.png"), later = data.file("later.png");
+  auto framesAlike = [&] {
+    display->screenshot(first);
+    pass(3000);
+    display->screenshot(later);
+    return fw::files::readBytes(first) == fw::files::readBytes(later);
+  };
+  start();
+  EXPECT_FALSE(framesAlike());
+  app->playerOptions()->set(PlayerOptionsModel::REDUCED_MOTION, 1);
+  display->stage().removeChild(app.get());
+  app.reset();
+  ready = 0;
+  start();
+  EXPECT_TRUE(framesAlike());
+  screenshot("start_screen_less_motion");
 }
 
 TEST_F(FrameTest, NotificationsAreAskedForOnlyWhileNotAllowed) {
@@ -447,6 +549,33 @@ TEST_F(FrameTest, ALongPopupTextScrollsAndAShortOneMakesThePopupShorter) {
   EXPECT_LT(shortHeight, Popup::MAX_TEXT_HEIGHT);
   EXPECT_GT(popup().panel()->getBounds(nullptr).height, shortPanel);
   screenshot("popup_long");
+}
+
+TEST_F(FrameTest, AtTheLargestTextSizeThePopupsTextsStayInsideTheirPieces) {
+  start();
+  app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, 150);
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "Torvia has been quiet for a while now. ";
+  app->showPopup(text, "Benachrichtigungen erlauben?", "choice", nullptr);
+  pass(800);
+  screenshot("popup_150");
+  const fw::TextField& title = *popup().titleLabel();
+  const fw::TextField& body = *popup().textLabel();
+  EXPECT_GE(title.fontSize(), Popup::TITLE_SIZE);  // never below the design's size
+  EXPECT_NEAR(body.fontSize(), Popup::TEXT_SIZE * 1.5f, 0.01);
+  // The title inside the header, the text inside its scroller (which scrolls what is longer),
+  // the answers inside their buttons.
+  EXPECT_GE(title.y(), 0);
+  EXPECT_LE(title.y() + title.textHeight(), Popup::HEADER_HEIGHT);
+  EXPECT_LE(title.textWidth(), title.boxWidth());
+  EXPECT_LE(body.textWidth(), body.boxWidth());
+  EXPECT_EQ(popup().scroller()->viewHeight(), Popup::MAX_TEXT_HEIGHT);
+  EXPECT_NEAR(popup().scroller()->maxVerticalScrollPosition(),
+              body.textHeight() - Popup::MAX_TEXT_HEIGHT, 1);
+  for (fw::Button* button : {popup().confirmButton(), popup().closeButton()}) {
+    EXPECT_NEAR(button->labelField().fontSize(), 45, 0.01);
+    EXPECT_LE(button->labelField().textWidth(), button->width() / button->scaleX());
+  }
 }
 
 TEST_F(FrameTest, APopupWithdrawnByAnOlderQuestionStaysUp) {

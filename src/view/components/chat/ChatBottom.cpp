@@ -1,5 +1,6 @@
 #include "view/components/chat/ChatBottom.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Config.h"
@@ -25,6 +26,7 @@ constexpr float ICON_LEFT = 10;     // design units from the left edge
 constexpr float RIGHT_EDGE = 10;    // of the send and skip buttons
 constexpr float FIELD_INSET = 25;   // the name field and the lines are this much narrower
 constexpr float SEND_OVERLAP = 12;  // the send picture's pill starts this far into its box
+constexpr float FRAME_PAD = 6;      // above and below a line that grows the bar
 
 std::string replaceFirst(std::string text, const std::string& slot, const std::string& value) {
   const size_t at = text.find(slot);
@@ -69,25 +71,40 @@ ChatBottom::~ChatBottom() {
   app.loop().cancel(busyRefresh_);
 }
 
+float ChatBottom::baseHeight() const {
+  return (HEIGHT + FRAME_HEIGHT * (textScale() - 1)) * static_cast<float>(app.stageScaleY());
+}
+
 float ChatBottom::barHeight() const {
-  return HEIGHT * static_cast<float>(app.stageScaleY());
+  return height_ > 0 ? height_ : baseHeight();
 }
 
 void ChatBottom::buildView() {
+  makeControls();
+  // A mode set before the bar was on the display is shown now; a new bar starts idle.
+  if (!payload_.is_object()) {
+    mode_ = "none";
+    payload_ = {{"node_id", -1}};
+  }
+  present();
+}
+
+void ChatBottom::makeControls() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
+  const float text = textScale();
   const float width = 640 * sx;
-  const float height = barHeight();
+  height_ = baseHeight();
   AssetManager& assets = chat_.assets();
   auto picture = [&](const char* name, float w, float h, float x, float alpha) {
     auto image = std::make_shared<fw::Image>(assets.getTexture(name));
     image->setSize(w, h);
-    image->setPosition(x, (height - h) / 2);
+    image->setX(x);
     image->setAlpha(alpha);
     image->setTouchable(false);
     return addChild(image);
   };
-  bg_ = picture("bottom_bg", width, height, 0, 1);
+  bg_ = picture("bottom_bg", width, height_, 0, 1);
   bg_->setTouchable(true);  // taps on the bar do not reach the list below
   const float iconX = ICON_LEFT * sx;
   speechOff_ = picture("speech_off", 54 * sy, 48 * sy, iconX, 0);
@@ -100,18 +117,18 @@ void ChatBottom::buildView() {
   const float inputX = iconX + 54 * sy + 10 * sx;
   // The frame ends under the send picture's pill, so the two read as one input line.
   const float inputW = sendX + SEND_OVERLAP * sy - inputX;
-  bgInput_ = picture("input_bg", inputW, 49 * sy, inputX, 1);
+  bgInput_ = picture("input_bg", inputW, FRAME_HEIGHT * sy, inputX, 1);
   bgInput_->setScale9Corner(15);
 
   const float lineW = inputW - FIELD_INSET * sx;
   const float lineX = inputX + 14 * sx;
-  input_ = std::make_shared<fw::TextInput>(lineW, 72 * sy, "Lato-Light", 34 * sy,
+  input_ = std::make_shared<fw::TextInput>(lineW, 72 * sy * text, "Lato-Light", 34 * sy * text,
                                            chat_.chatColor("chatbottom_input", 0xF2F6FF));
-  input_->setPlaceholderFormat("Lato-Light", 30 * sy,
+  input_->setPlaceholderFormat("Lato-Light", 30 * sy * text,
                                chat_.chatColor("chatbottom_input_prompt", 0x5F7398));
   input_->setPadding(0);
   input_->setMaxLength(NAME_MAX_LENGTH);
-  input_->setPosition(lineX, (height - 72 * sy) / 2);
+  input_->setX(lineX);
   input_->setAlpha(0);
   input_->setVisible(false);
   addChild(input_);
@@ -120,11 +137,12 @@ void ChatBottom::buildView() {
   });
 
   auto line = [&](uint32_t color) {
-    auto field = std::make_shared<fw::TextField>(lineW, 0, "", "Lato-Light", 30 * sy, color);
+    auto field =
+        std::make_shared<fw::TextField>(lineW, 0, "", "Lato-Light", LINE_SIZE * sy * text, color);
     field->setLetterSpacing(ChatStyle::letterSpacing(-4));
     field->setTouchable(false);
     field->setAlpha(0);
-    field->setPosition(lineX, (height - 36 * sy) / 2);
+    field->setX(lineX);
     return addChild(field);
   };
   decisionLabel_ = line(chat_.chatColor("decision_label", 0xE6ECF5));
@@ -132,7 +150,7 @@ void ChatBottom::buildView() {
 
   btnInput_ = addChild(std::make_shared<fw::Button>(assets.getTexture("btn_send")));
   btnInput_->setSize(sendW, 80 * sy);
-  btnInput_->setPosition(sendX, (height - 80 * sy) / 2);
+  btnInput_->setX(sendX);
   btnInput_->setAlpha(0);
   btnInput_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) {
     if (sendAction_) sendAction_();
@@ -140,22 +158,86 @@ void ChatBottom::buildView() {
   btnInputOff_ = picture("btn_send_off", sendW, 80 * sy, sendX, 1);
 
   skipButton_ = addChild(std::make_shared<SkipButton>(chat_));
-  skipButton_->setPosition(width - RIGHT_EDGE * sx - skipButton_->width(),
-                           (height - skipButton_->height()) / 2);
+  skipButton_->setX(width - RIGHT_EDGE * sx - skipButton_->width());
   skipButton_->setAlpha(0);
   skipButton_->setTouchable(false);
   skipButton_->addEventListener(SkipButton::SKIPBUTTON_CLICKED, [this](fw::Event&) {
     if (ChatController* controller = chat_.chatController()) controller->skipCurrentDelay();
   });
 
-  blinker_ = picture("input_blink", 5 * sy, 36 * sy, lineX - 7 * sx, 0);
+  blinker_ = picture("input_blink", 5 * sy, 36 * sy * text, lineX - 7 * sx, 0);
+  layoutBar();
+}
 
-  // A mode set before the bar was on the display is shown now; a new bar starts idle.
-  if (!payload_.is_object()) {
-    mode_ = "none";
-    payload_ = {{"node_id", -1}};
-  }
+void ChatBottom::applyTextSize() {
+  if (!bg_) return;
+  const std::string typed = input_->text();
+  const bool focused = input_->hasFocus();
+  stopAll();
+  app.juggler().removeTweens(blinker_.get());
+  app.loop().cancel(busyRefresh_);
+  busyRefresh_ = 0;
+  removeChildren();
+  makeControls();
+  input_->setText(typed);
   present();
+  if (focused) input_->setFocus();
+  dispatchEventWith(RESIZED);
+}
+
+fw::TextField* ChatBottom::shownLine() const {
+  if (mode_ == "writing" || mode_ == "writing_user" || mode_ == "decision" || mode_ == "social") {
+    return decisionLabel_.get();
+  }
+  if (mode_ != "busy") return nullptr;
+  if (Values::member(payload_, "image") == true) return decisionLabel_.get();
+  return busyLabel_->text().empty() ? nullptr : busyLabel_.get();
+}
+
+void ChatBottom::fitBar() {
+  if (!bg_) return;
+  const float sy = static_cast<float>(app.stageScaleY());
+  float height = baseHeight();
+  // At the design's size a line fits the frame by getting smaller; at a larger size it keeps
+  // its size and the bar grows, as a messenger's input line does.
+  const fw::TextField* line = shownLine();
+  if (textScale() > 1 && line) {
+    const float frameMargin = HEIGHT - FRAME_HEIGHT + 2 * FRAME_PAD;
+    height = std::max(height, line->textHeight() + frameMargin * sy);
+  }
+  const bool resized = std::abs(height - height_) > 0.5f;
+  height_ = height;
+  layoutBar();
+  if (resized) dispatchEventWith(RESIZED);
+}
+
+void ChatBottom::layoutBar() {
+  const float sy = static_cast<float>(app.stageScaleY());
+  const float h = height_;
+  bg_->setHeight(h);
+  // The frame keeps the design's margins above and below; the icons and buttons stay centred
+  // on the bar's own height, at its bottom when a long line grows it.
+  const float margin = (HEIGHT - FRAME_HEIGHT) / 2 * sy;
+  bgInput_->setHeight(h - 2 * margin);
+  bgInput_->setY(margin);
+  const float frameCentre = margin + bgInput_->height() / 2;
+  const float row = h - baseHeight() / 2;
+  for (fw::DisplayObject* control : std::initializer_list<fw::DisplayObject*>{
+           speechOff_.get(), speechOn_.get(), busyIcon_.get(), imageIcon_.get(), btnInput_.get(),
+           btnInputOff_.get(), skipButton_.get()}) {
+    control->setY(row - control->height() / 2);
+  }
+  input_->setY(frameCentre - input_->height() / 2);
+  for (auto* line : {decisionLabel_.get(), busyLabel_.get()}) {
+    line->setY(std::round(frameCentre - line->textHeight() / 2));
+  }
+  // In a grown bar the cursor stands at the label's first line, where the answer begins.
+  float cursorCentre = frameCentre;
+  if (h > baseHeight() + 0.5f && decisionLabel_->numLines() > 1) {
+    cursorCentre = decisionLabel_->y() + decisionLabel_->textHeight() /
+                                             static_cast<float>(decisionLabel_->numLines()) / 2;
+  }
+  blinker_->setY(cursorCentre - blinker_->height() / 2);
 }
 
 void ChatBottom::dropView() {
@@ -234,6 +316,7 @@ void ChatBottom::present() {
     }
     modeNone();
   }
+  fitBar();
 }
 
 void ChatBottom::stopAll() {
@@ -517,23 +600,26 @@ void ChatBottom::confirmDecision() {
 void ChatBottom::setLine(const std::shared_ptr<fw::TextField>& line, const std::string& text) {
   if (!line) return;
   const float sy = static_cast<float>(app.stageScaleY());
+  const float scale = textScale();
   const float width = line->boxWidth();
   line->setText(text);
   // A text too long for the line gets smaller, then takes two lines: it never runs under the
   // send or skip button.
   line->setWordWrap(false);
-  float size = LINE_SIZE;
+  float size = LINE_SIZE * scale;
   line->setFontSize(size * sy);
-  while (line->textWidth() > width && size > LINE_MIN_SIZE) line->setFontSize(--size * sy);
+  while (line->textWidth() > width && size > LINE_MIN_SIZE * scale) line->setFontSize(--size * sy);
   if (line->textWidth() > width) {
-    // Two lines inside the input frame.
     line->setWordWrap(true);
-    const float frame = bgInput_ ? bgInput_->height() : barHeight();
-    while ((line->numLines() > 2 || line->textHeight() > frame) && size > WRAP_MIN_SIZE) {
+    // Two lines inside the input frame; a larger text size keeps its size on as many lines as
+    // it needs, and the bar grows to hold them.
+    const float frame = FRAME_HEIGHT * sy;
+    while (scale <= 1 && (line->numLines() > 2 || line->textHeight() > frame) &&
+           size > WRAP_MIN_SIZE) {
       line->setFontSize(--size * sy);
     }
   }
-  line->setY(std::round((barHeight() - line->textHeight()) / 2));
+  fitBar();
 }
 
 void ChatBottom::fade(const std::shared_ptr<fw::DisplayObject>& control, float alpha,

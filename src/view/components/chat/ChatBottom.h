@@ -36,7 +36,9 @@ class ChatBottom : public MainView, public IChatBottom {
   using InputCallback = std::function<void(const std::string& name)>;
   using DecisionCallback = std::function<void(const NodePtr& decision)>;
 
+  static constexpr const char* RESIZED = "bottomResized";  // the bar's height changed
   static constexpr float HEIGHT = 80;           // design units
+  static constexpr float FRAME_HEIGHT = 49;     // the input frame
   static constexpr double DELAY_WIRITNG = 0.3;  // before the typing look shows
   static constexpr double DELAY_BUSY = 3;       // before the busy look shows
   static constexpr double DELAY_PHOTO = 1;      // before the camera look shows
@@ -53,8 +55,11 @@ class ChatBottom : public MainView, public IChatBottom {
   explicit ChatBottom(ChatHost& host);
   ~ChatBottom() override;
 
-  // The bar's height in stage units.
+  // The bar's height in stage units: 80 design units at the design's text size; a larger text
+  // size makes the input line taller, and a line that needs more room there grows the bar.
   float barHeight() const;
+  // The text size changed: the controls are made again at the new size, in the mode shown.
+  void applyTextSize();
 
   // IChatBottom
   void setMode(const std::string& mode, const nlohmann::json& payload) override;
@@ -88,6 +93,7 @@ class ChatBottom : public MainView, public IChatBottom {
   const std::shared_ptr<fw::Image>& busyIcon() const { return busyIcon_; }
   const std::shared_ptr<fw::Image>& imageIcon() const { return imageIcon_; }
   const std::shared_ptr<fw::Image>& blinker() const { return blinker_; }
+  const std::shared_ptr<fw::Image>& inputFrame() const { return bgInput_; }
 
  protected:
   void buildView() override;
@@ -115,6 +121,16 @@ class ChatBottom : public MainView, public IChatBottom {
             double delay = 0, std::function<void()> done = {});
   // Sets a line's text at the largest size that fits its box, centred in the bar.
   void setLine(const std::shared_ptr<fw::TextField>& line, const std::string& text);
+  float textScale() const { return static_cast<float>(chat_.textScale()); }
+  // The bar's height while no line needs more room.
+  float baseHeight() const;
+  // The line the mode shows, or null; the bar grows to hold all of its lines.
+  fw::TextField* shownLine() const;
+  // Sets the bar's height for the shown line and places the controls for it: the lines, the
+  // name field and the cursor in the input frame, the icons and buttons on the bottom row.
+  void fitBar();
+  void layoutBar();
+  void makeControls();
   void stopCursor();
   void blinkCursor();
 
@@ -127,6 +143,7 @@ class ChatBottom : public MainView, public IChatBottom {
   std::function<void()> sendAction_;  // what the send button and the enter key do now
   fw::EventLoop::TimerId skipInterval_ = 0;
   fw::EventLoop::TimerId busyRefresh_ = 0;
+  float height_ = 0;  // stage units; 0 until built
 
   std::shared_ptr<fw::Image> bg_, speechOff_, speechOn_, busyIcon_, imageIcon_, bgInput_;
   std::shared_ptr<fw::TextInput> input_;

@@ -281,6 +281,16 @@ void ChatList::reflow() {
   refreshList();
 }
 
+void ChatList::setViewHeight(float height) {
+  if (!scroller_ || std::abs(height - scroller_->viewHeight()) < 0.5f) return;
+  const bool atEnd =
+      scroller_->verticalScrollPosition() >= scroller_->maxVerticalScrollPosition() - 1;
+  scroller_->setSize(scroller_->viewWidth(), height);
+  updateContentSize();
+  if (atEnd) scroller_->setVerticalScrollPosition(scroller_->maxVerticalScrollPosition());
+  refreshList();
+}
+
 void ChatList::scrollToEnd(bool force, double speed) {
   if (!ready_ || !scroller_) return;
   updateContentSize();

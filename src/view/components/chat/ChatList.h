@@ -54,6 +54,8 @@ class ChatList : public MainView {
   // keeping what the player reads in view (the end stays at the end; otherwise the first entry
   // in view keeps its place on the screen).
   void reflow();
+  // The bar below grew or shrank: the view takes the new height, the end staying in view.
+  void setViewHeight(float height);
 
   // Null once the list has left the display.
   const std::shared_ptr<fw::ScrollContainer>& scrollContent() const { return scroller_; }

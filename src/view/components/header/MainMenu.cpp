@@ -376,7 +376,8 @@ void MainMenu::open() {
       fw::Tween(dim_, 0.2)
           .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, DIM_ALPHA)
           .setGuard(lifetime));
-  panel_->setScale(0);
+  // With less motion the panel fades in at its size instead of growing out of the button.
+  panel_->setScale(lessMotion() ? sy : 0);
   panel_->setAlpha(0);
   fw::Sprite* panel = panel_.get();
   juggler.add(fw::Tween(panel_, 0.2)

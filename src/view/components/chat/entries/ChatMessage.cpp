@@ -74,7 +74,7 @@ void ChatMessage::buildEntry() {
 }
 
 void ChatMessage::firstShow() {
-  if (!sound_ || (style_.moveNeedsArrowOff && arrow_) || !body_) return;
+  if (!sound_ || (style_.moveNeedsArrowOff && arrow_) || !body_ || lessMotion()) return;
   body_->setY(MOVE_IN * sy());
   app.juggler().add(fw::Tween(this, MOVE_IN_SECONDS)
                         .animate(body_.get(), &fw::DisplayObject::y, &fw::DisplayObject::setY, 0)

@@ -24,9 +24,16 @@ void FadeText::buildView() {
   backdrop_->setAlpha(0);
   const std::string id = node ? node->text("text_id") : "";
   text_ = std::make_shared<fw::TextField>(W, 0, id.empty() ? "" : app.transl(id), "Lato-Light",
-                                          46 * sy, 0xFFFFFF);
+                                          textSize(46), 0xFFFFFF);
   text_->setAlign(fw::TextAlign::Center);
   text_->setLetterSpacing(-2 * sy);
+  // A line wider than the screen (a larger text size) wraps inside a margin instead of being cut.
+  const float margin = 40 * static_cast<float>(app.stageScaleX());
+  if (text_->textWidth() > W) {
+    text_->setWordWrap(true);
+    text_->setSize(W - 2 * margin, 0);
+    text_->setX(margin);
+  }
   text_->setY(H * 0.4f);
   text_->setAlpha(0);
   text_->setTouchable(false);
