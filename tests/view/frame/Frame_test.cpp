@@ -273,6 +273,7 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
   screenshot("menu_comfort_en");
 
+  ASSERT_TRUE(app->finishWrites(2000));
   display->stage().removeChild(app.get());
   app.reset();
   ready = 0;
@@ -388,6 +389,7 @@ TEST_F(FrameTest, WithLessMotionTheStartScreenStandsStill) {
   start();
   EXPECT_FALSE(framesAlike());
   app->playerOptions()->set(PlayerOptionsModel::REDUCED_MOTION, 1);
+  ASSERT_TRUE(app->finishWrites(2000));  // stored, as the game stores it before it closes
   display->stage().removeChild(app.get());
   app.reset();
   ready = 0;
