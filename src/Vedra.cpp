@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
   options.onReady = [&] {
     if (reported) return;
     reported = true;
+    // What the start decoded and read on its way is given back to the system.
+    malloc_trim(0);
     if (quitWhenReady) {
       std::printf("vedra: ready in %lld ms, %ld kB resident\n",
                   static_cast<long long>(loop.now() - started), residentKb());
