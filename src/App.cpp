@@ -801,6 +801,10 @@ void App::hideEndScreen() {
   if (views_) views_->hideEndScreen();
 }
 
+void App::chatShown() {
+  if (options_.onChatShown) options_.onChatShown();
+}
+
 void App::fetchUpdateFile() {
   if (updateUtil_) updateUtil_->fetchUpdateFile();
 }

@@ -85,6 +85,9 @@ class App : public fw::Sprite,
     bool desktop = true;     // no phone services: the display never stops in the background
     // Called once when the views of the first game exist (and after every reload).
     std::function<void()> onReady;
+    // Called when the chat shows the conversation so far (or a new game's start screen): what
+    // the player waits for at start.
+    std::function<void()> onChatShown;
     // Called when the game cannot start at all (the database cannot be opened).
     std::function<void(const std::string&)> onFatal;
     // Opens links and store pages; without one they are only logged (tests, headless runs).
@@ -107,6 +110,8 @@ class App : public fw::Sprite,
   void checkForNextNode();
   // Starts a content update check (the chat calls it once its list is ready).
   void fetchUpdateFile();
+  // The chat shows its history or the start screen (see Options::onChatShown).
+  void chatShown();
   UpdateUtil* updateUtil() const { return updateUtil_.get(); }
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);

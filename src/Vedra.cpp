@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   int height = 1136;
   std::optional<uint64_t> autoplaySeed;
   std::vector<std::string> inputs;
+  std::string autoplayStop;
   std::string transcript;
   std::string exportProgress;
   std::string importProgress;
@@ -136,8 +137,9 @@ int main(int argc, char** argv) {
   cli.add_option("--time-scale", timeScale, "Run the clock N times faster (authors: 60)")
       ->check(CLI::PositiveNumber);
   cli.add_option("--screenshot", screenshot, "Write a PNG of the screen once the game is ready");
-  cli.add_flag("--quit-when-ready", quitWhenReady,
-               "Exit 0 once the views are built, printing how long it took");
+  cli.add_flag(
+      "--quit-when-ready", quitWhenReady,
+      "Exit 0 once the chat shows its history (or the start screen), printing how long it took");
   cli.add_flag("--frame-stats", frameStats,
                "Print the frames run and drawn so far once a second (benchmarks)");
   cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(1, 8192));
@@ -148,6 +150,10 @@ int main(int argc, char** argv) {
   cli.add_option("--inputs", inputs,
                  "With --autoplay: typed into the name and code inputs, in order (then Alex)")
       ->delimiter(',');
+  cli.add_option("--autoplay-stop", autoplayStop,
+                 "With --autoplay: quit where the game first rests at a decision, a name input "
+                 "or a wait of a minute or more, leaving it stored there (benchmarks)")
+      ->check(CLI::IsMember({"decision", "input", "wait"}));
   cli.add_option("--transcript", transcript,
                  "Appends one line per shown node to FILE, in the format of `vedra-story play`");
   auto* exportOption = cli.add_option("--export-progress", exportProgress,
@@ -206,6 +212,7 @@ int main(int argc, char** argv) {
     vedra::Autoplay::Options autoplayOptions;
     autoplayOptions.seed = autoplaySeed;
     autoplayOptions.inputs = inputs;
+    autoplayOptions.stopAt = autoplayStop;
     autoplayOptions.transcriptFile = transcript;
     autoplayOptions.onEnd = [&loop] { loop.quit(0); };
     autoplay = std::make_unique<vedra::Autoplay>(loop, autoplayOptions);
@@ -229,7 +236,12 @@ int main(int argc, char** argv) {
     loop.quit(1);
   };
   bool reported = false;
+  int64_t viewsBuilt = -1;
   options.onReady = [&] {
+    if (viewsBuilt < 0) viewsBuilt = loop.now() - started;
+  };
+  // Ready is what the player waits for: the chat showing the conversation so far.
+  options.onChatShown = [&] {
     if (reported) return;
     reported = true;
     // What the start decoded and read on its way is given back to the system.
@@ -237,6 +249,8 @@ int main(int argc, char** argv) {
     if (quitWhenReady) {
       std::printf("vedra: ready in %lld ms, %ld kB resident\n",
                   static_cast<long long>(loop.now() - started), fw::memory::residentKb());
+      if (viewsBuilt >= 0)
+        std::printf("vedra: views built at %lld ms\n", static_cast<long long>(viewsBuilt));
       std::fflush(stdout);
       if (!screenshot.empty()) display.screenshot(screenshot);
       loop.quit(0);
@@ -265,11 +279,23 @@ int main(int argc, char** argv) {
     });
   }
   int code = loop.run();
+  const int64_t loopEnded = fw::RealClock().monotonicMs();
   // Whatever ended the game, what it asked to store is written before the file closes.
   app->finishWrites(QUIT_WRITES_MS);
+  const int64_t written = fw::RealClock().monotonicMs();
   display.stage().removeChildren();
   app.reset();
   autoplay.reset();
   vedra::AssetManager::destroy();
+  if (frameStats) {
+    // The rest of the way out (audio, window, threads) is timed when the process ends.
+    static int64_t writesDone = written;
+    std::fprintf(stderr, "vedra: quitting: writes done %lld ms after the loop ended\n",
+                 static_cast<long long>(written - loopEnded));
+    std::atexit([] {
+      std::fprintf(stderr, "vedra: quitting: ended %lld ms after the writes were done\n",
+                   static_cast<long long>(fw::RealClock().monotonicMs() - writesDone));
+    });
+  }
   return exitCode ? exitCode : code;
 }

@@ -97,6 +97,19 @@ std::string Autoplay::nextInput() {
   return inputsTyped_ < options_.inputs.size() ? options_.inputs[inputsTyped_++] : options_.name;
 }
 
+bool Autoplay::stopsAt(const std::string& kind, int64_t waitMs) {
+  constexpr int64_t LONG_WAIT_MS = 60000;
+  if (!playing() || options_.stopAt != kind || (kind == "wait" && waitMs < LONG_WAIT_MS)) {
+    return false;
+  }
+  if (!ended_) {
+    ended_ = true;
+    line("ui", "stopped at the " + kind);
+    if (options_.onEnd) options_.onEnd();
+  }
+  return true;
+}
+
 void Autoplay::after(int64_t ms, std::function<void()> fn) {
   loop_.setTimeout(ms, lifetime_.wrap(std::move(fn)));
 }

@@ -53,6 +53,10 @@ class Autoplay {
     std::string transcriptFile;       // appended to (a restarted game goes on in the same file)
     // The game has reached an end (game over or the story's end) while playing: App quits.
     std::function<void()> onEnd;
+    // Set: the game plays until it first rests at this ("decision", "input", or "wait": a busy
+    // wait of a minute or more), then quits there without answering (onEnd), so the next start
+    // finds the stored game waiting at that point.
+    std::string stopAt;
   };
 
   // The process's autoplay, or null in a game played by hand without a transcript.
@@ -86,6 +90,9 @@ class Autoplay {
   size_t chooseDecision(const NodeList& offered);
   // What is typed into the next name or code field.
   std::string nextInput();
+  // The game rests at a question ("decision", "input") or in a busy wait of waitMs ("wait"):
+  // true when the autoplay stops here instead of answering (see Options::stopAt).
+  bool stopsAt(const std::string& kind, int64_t waitMs = 0);
   // Runs fn after ms of game time, unless the autoplay is gone by then.
   void after(int64_t ms, std::function<void()> fn);
 

@@ -112,6 +112,7 @@ void Chat::buildView() {
     if (screen && !startScreen_) {
       startScreen_ = screen;
       addChild(startScreen_);
+      chat_.chatShown();
     }
   } else {
     getFinishedMessages();
@@ -165,6 +166,7 @@ void Chat::showHistory(const NodeList& history) {
   NodesModel* nodes = chat_.nodesModel();
   ChatController* controller = chat_.chatController();
   if (nodes && controller) nodes->getCurrentNode(controller->receiver());
+  chat_.chatShown();
   chatIsReady();
 }
 
@@ -343,7 +345,7 @@ void Chat::placeDecisions(const std::shared_ptr<DecisionList>& group) {
     NodesModel* nodes = chat_.nodesModel();
     const NodeList offered = nodes ? nodes->currentNodes() : NodeList{};
     autoplay->decisionsOffered(offered);
-    if (offered.empty() || !autoplay->playing()) return;
+    if (offered.empty() || !autoplay->playing() || autoplay->stopsAt("decision")) return;
     const NodePtr chosen = offered[autoplay->chooseDecision(offered)];
     autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, chosen] {
       if (decisions_) onDecisionConfirmed(chosen);  // as the send button would
@@ -423,7 +425,8 @@ void Chat::setInput() {
   if (!bottom_) return;
   bottom_->setInputMode(firstCurrent(),
                         lifetime.wrap([this](const std::string& name) { onNameEntered(name); }));
-  if (Autoplay* autoplay = Autoplay::active(); autoplay && autoplay->playing()) {
+  if (Autoplay* autoplay = Autoplay::active();
+      autoplay && autoplay->playing() && !autoplay->stopsAt("input")) {
     const NodePtr asked = firstCurrent();
     autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, autoplay, asked] {
       if (firstCurrent() != asked) return;

@@ -65,6 +65,9 @@ class ChatHost : public ViewHost {
   virtual void shareApp() = 0;
   // The content update check; the chat starts it once its list is first ready.
   virtual void fetchUpdateFile() {}
+  // The chat shows what the player came back to: the conversation so far, or the start screen
+  // of a new game.
+  virtual void chatShown() {}
   // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
   virtual fw::EventDispatcher* appEvents() { return nullptr; }
 

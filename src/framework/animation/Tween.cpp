@@ -56,6 +56,11 @@ Tween& Tween::setRepeatDelay(double sec) {
   return *this;
 }
 
+Tween& Tween::setSteps(int steps) {
+  steps_ = steps > 0 ? steps : 0;
+  return *this;
+}
+
 Tween& Tween::setTarget(const void* target) {
   assignTarget(target);
   return *this;
@@ -94,7 +99,15 @@ Tween& Tween::onComplete(Callback fn) {
 double Tween::nextEventInMs() const {
   if (complete_) return kNever;
   if (!started_) return std::max(0.0, delayMs_ - elapsedMs_);
-  double runEnd = delayMs_ + run_ * periodMs() + durationMs_;
+  const double runStart = delayMs_ + run_ * periodMs();
+  const double runEnd = runStart + durationMs_;
+  if (steps_ > 0 && elapsedMs_ >= runStart && durationMs_ > 0) {
+    const double stepMs = durationMs_ / steps_;
+    const double next =
+        runStart + (std::floor((elapsedMs_ - runStart) / stepMs + 1e-9) + 1) * stepMs;
+    return std::max(0.0, std::min(next, runEnd) - elapsedMs_);
+  }
+  if (steps_ > 0 && elapsedMs_ < runStart) return std::max(0.0, runStart - elapsedMs_);
   return std::max(0.0, runEnd - elapsedMs_);
 }
 
@@ -128,7 +141,9 @@ void Tween::advanceTime(double dtMs) {
     if (target < runEnd - kReachedMs) {
       elapsedMs_ = target;
       if (target >= runStart) {  // not inside the pause between runs
-        update(static_cast<float>((target - runStart) / durationMs_));
+        double ratio = (target - runStart) / durationMs_;
+        if (steps_ > 0) ratio = std::floor(ratio * steps_ + 1e-9) / steps_;
+        update(static_cast<float>(ratio));
         if (onUpdate_ && isLive()) onUpdate_();
       }
       return;

@@ -63,6 +63,9 @@ class Tween : public Animatable {
   // Every other run goes back to the start values (pulsing, blinking).
   Tween& setReverse(bool reverse = true);
   Tween& setRepeatDelay(double sec);
+  // Moves in this many even steps per run instead of on every frame: a slow blink looks the
+  // same, and the loop sleeps between the steps. 0: every frame.
+  Tween& setSteps(int steps);
   Tween& setTarget(const void* target);
   Tween& setGuard(std::weak_ptr<const void> guard);
   Tween& setGuard(const Lifetime& lifetime);
@@ -77,6 +80,7 @@ class Tween : public Animatable {
   double nextEventInMs() const override;
   void advanceTime(double dtMs) override;
   bool isComplete() const override { return complete_; }
+  bool movesEveryFrame() const override { return steps_ == 0; }
 
   // Applies progress `ratio` (0..1, linear in time) of the current run to every property.
   void update(float ratio);
@@ -115,6 +119,7 @@ class Tween : public Animatable {
   double repeatDelayMs_ = 0;  // between runs
   int repeatCount_ = 0;       // runs after the first; -1 repeats forever
   bool reverse_ = false;      // odd runs go back
+  int steps_ = 0;             // per run; 0: every frame
   Callback onStart_, onUpdate_, onRepeat_, onComplete_;
 
   double elapsedMs_ = 0;

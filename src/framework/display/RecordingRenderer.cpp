@@ -4,6 +4,7 @@ namespace fw {
 
 void RecordingRenderer::beginFrame(uint32_t clearRgb) {
   calls_.clear();
+  areas_.clear();
   clip_.reset();
   clearRgb_ = clearRgb;
 }

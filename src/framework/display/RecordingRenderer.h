@@ -27,6 +27,14 @@ class RecordingRenderer : public Renderer {
   int outputHeight() const override { return height_; }
   void setOutputSize(int width, int height) { width_ = width, height_ = height; }
   void beginFrame(uint32_t clearRgb) override;
+  bool keepsPixels() const override { return keepsPixels_; }
+  void setKeepsPixels(bool keeps) { keepsPixels_ = keeps; }
+  // Records the areas of the frame (empty for a whole one) and starts it as beginFrame does.
+  void beginPartialFrame(uint32_t clearRgb, const std::vector<Rect>& areas) override {
+    beginFrame(clearRgb);
+    areas_ = areas;
+  }
+  const std::vector<Rect>& partialAreas() const { return areas_; }  // of the last frame
   void setClip(const std::optional<Rect>& pixels) override { clip_ = pixels; }
   void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
                      int numVertices, const int* indices, int numIndices) override;
@@ -39,6 +47,8 @@ class RecordingRenderer : public Renderer {
  private:
   int width_, height_;
   bool keepVertices_;
+  bool keepsPixels_ = false;
+  std::vector<Rect> areas_;
   std::optional<Rect> clip_;
   std::vector<Call> calls_;
   int framesEnded_ = 0;

@@ -3,6 +3,7 @@
 // clip rectangle per call. SdlRenderer draws them; RecordingRenderer counts them.
 // Used only on the UI thread.
 #include <optional>
+#include <vector>
 
 #include "framework/display/Rect.h"
 #include "framework/display/TextureSource.h"
@@ -21,6 +22,15 @@ class Renderer {
   virtual int outputHeight() const = 0;
   // Starts a frame cleared to rgb (0xRRGGBB).
   virtual void beginFrame(uint32_t clearRgb) = 0;
+  // Whether the output keeps the last frame's pixels until they are drawn over (a software
+  // surface): then a frame may redraw only the areas that changed.
+  virtual bool keepsPixels() const { return false; }
+  // Starts a frame that redraws only the areas (output pixels), each cleared to rgb first; the
+  // rest keeps the last frame's pixels. Called only when keepsPixels().
+  virtual void beginPartialFrame(uint32_t clearRgb, const std::vector<Rect>& areas) {
+    (void)areas;
+    beginFrame(clearRgb);
+  }
   // Clip to a rectangle of output pixels, or nothing.
   virtual void setClip(const std::optional<Rect>& pixels) = 0;
   // texture == nullptr draws plain vertex colours.

@@ -48,6 +48,12 @@ bool isQuadIndices(const int* indices, int numIndices, int numVertices) {
   return true;
 }
 
+void setBlend(SDL_Texture* texture, SdlTextureHandle* handle, SDL_BlendMode mode) {
+  if (handle->blend == mode) return;
+  SDL_SetTextureBlendMode(texture, mode);
+  handle->blend = mode;
+}
+
 void setModulation(SDL_Texture* texture, SdlTextureHandle* handle, uint32_t argb) {
   if (handle->modulation == argb) return;
   SDL_SetTextureColorMod(texture, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255);
@@ -83,6 +89,17 @@ void SdlRenderer::beginFrame(uint32_t rgb) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
   SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::beginPartialFrame(uint32_t rgb, const std::vector<Rect>& areas) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+  for (const Rect& a : areas) {
+    SDL_Rect rect{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.width),
+                  static_cast<int>(a.height)};
+    SDL_RenderFillRect(renderer_, &rect);
+  }
 }
 
 void SdlRenderer::setClip(const std::optional<Rect>& pixels) {
@@ -129,11 +146,7 @@ void SdlRenderer::drawTriangles(const TextureSource* source, BlendMode blend,
   if (source) {
     texture = textureFor(source);
     if (!texture) return;
-    auto* handle = static_cast<SdlTextureHandle*>(source->handle());
-    if (handle->blend != sdlBlend(blend)) {
-      SDL_SetTextureBlendMode(texture, sdlBlend(blend));
-      handle->blend = sdlBlend(blend);
-    }
+    setBlend(texture, static_cast<SdlTextureHandle*>(source->handle()), sdlBlend(blend));
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
   }
@@ -143,7 +156,11 @@ void SdlRenderer::drawTriangles(const TextureSource* source, BlendMode blend,
       const Vertex* quad = vertices + q * 4;
       if (drawUprightQuad(source, texture, sdlBlend(blend), quad)) continue;
       static const int QUAD[6] = {0, 1, 2, 1, 3, 2};
-      if (source) setModulation(texture, static_cast<SdlTextureHandle*>(source->handle()), ~0u);
+      if (source) {
+        auto* handle = static_cast<SdlTextureHandle*>(source->handle());
+        setBlend(texture, handle, sdlBlend(blend));
+        setModulation(texture, handle, ~0u);
+      }
       SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(quad), 4, QUAD, 6);
     }
     return;
@@ -179,6 +196,9 @@ bool SdlRenderer::drawUprightQuad(const TextureSource* source, SDL_Texture* text
     return false;
   }
   auto* handle = static_cast<SdlTextureHandle*>(source->handle());
+  // An opaque picture at full alpha is copied: blending it would give the same pixels, slower.
+  const bool copy = blend == SDL_BLENDMODE_BLEND && v[0].a == 255 && source->isOpaque();
+  setBlend(texture, handle, copy ? SDL_BLENDMODE_NONE : blend);
   setModulation(
       texture, handle,
       (uint32_t(v[0].a) << 24) | (uint32_t(v[0].r) << 16) | (uint32_t(v[0].g) << 8) | v[0].b);

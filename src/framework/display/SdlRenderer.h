@@ -23,6 +23,10 @@ class SdlRenderer : public Renderer {
   int outputWidth() const override;
   int outputHeight() const override;
   void beginFrame(uint32_t clearRgb) override;
+  // Software renderers draw into a surface that keeps its pixels (an offscreen surface or the
+  // window's surface); a GPU's back buffer is undefined after each present.
+  bool keepsPixels() const override { return software_; }
+  void beginPartialFrame(uint32_t clearRgb, const std::vector<Rect>& areas) override;
   void setClip(const std::optional<Rect>& pixels) override;
   void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
                      int numVertices, const int* indices, int numIndices) override;

@@ -129,6 +129,7 @@ void Stage::markDirty() {
 
 void Stage::setRenderer(Renderer* renderer) {
   renderer_ = renderer;
+  lastFrame_ = -1;
   dirty_ = false;
   markDirty();
 }
@@ -152,19 +153,21 @@ bool Stage::frame(int64_t dtMs) {
     }
   }
   inTickers_ = false;
-  if (dirty_) render();
+  if (dirty_) render(false);
   return running;
 }
 
 void Stage::draw() {
-  render();
+  render(true);
 }
 
-void Stage::render() {
+void Stage::render(bool whole) {
   dirty_ = false;
   if (!renderer_) return;
-  Painter painter(*renderer_);
-  renderer_->beginFrame(color_);
+  const int current = lastFrame_ == 0 ? 1 : 0;
+  DrawList& list = frames_[current];
+  list.start(color_, renderer_->outputWidth(), renderer_->outputHeight());
+  Painter painter(list);
   Matrix content{contentScale_, 0, 0, contentScale_, contentOffset_.x, contentOffset_.y};
   painter.setBase(content);
   if (fit_ == StageFit::Contain && (contentOffset_.x > 0.5f || contentOffset_.y > 0.5f)) {
@@ -176,7 +179,26 @@ void Stage::render() {
     painter.pop();
   }
   painter.flush();
+  std::vector<Rect> areas;
+  if (!whole && lastFrame_ >= 0 && renderer_->keepsPixels()) {
+    areas = list.changedAreas(frames_[lastFrame_]);
+    if (areas.empty()) {
+      lastFrame_ = current;  // the same pixels: nothing to send
+      return;
+    }
+    if (areas.size() == 1 && areas[0] == Rect{0, 0, float(list.outputWidth()),
+                                              float(list.outputHeight())}) {
+      areas.clear();
+    }
+  }
+  if (areas.empty()) {
+    list.replay(*renderer_);
+  } else {
+    list.replay(*renderer_, areas);
+  }
   renderer_->endFrame();
+  lastFrame_ = current;
+  lastAreas_ = std::move(areas);
   stats_ = painter.stats();
   ++framesRendered_;
 }

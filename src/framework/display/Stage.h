@@ -9,7 +9,9 @@
 // Frames: a change to any object on the stage marks it dirty and asks the loop for a frame. A
 // frame runs the tickers (the juggler among them) and then draws, but only when something
 // changed: a frame that changes nothing draws nothing. While a ticker returns true the loop
-// keeps sending frames.
+// keeps sending frames. On a renderer that keeps its pixels, a frame redraws only the areas
+// where its draws differ from the last frame's (see DrawList); a change that alters no pixel
+// draws nothing at all.
 //
 // Input: the platform (SdlEventSource) or a test calls handleTouch/handleWheel/handleKey/
 // handleTextInput with stage coordinates; see Touch.h for how touches travel.
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "framework/core/EventLoop.h"
+#include "framework/display/DrawList.h"
 #include "framework/display/KeyEvent.h"
 #include "framework/display/Painter.h"
 #include "framework/display/Sprite.h"
@@ -84,9 +87,12 @@ class Stage : public Sprite {
   Renderer* renderer() const { return renderer_; }
   // One frame: tickers, then drawing if needed. Returns whether a ticker wants more frames.
   bool frame(int64_t dtMs);
-  // Draws now, whether needed or not (screenshots). Nothing without a renderer.
+  // Draws the whole output now, whether needed or not (screenshots). Nothing without a renderer.
   void draw();
+  // Frames that sent pixels to the renderer (whole or in part).
   uint64_t framesRendered() const { return framesRendered_; }
+  // The areas (output pixels) the last drawn frame redrew; empty when it redrew everything.
+  const std::vector<Rect>& lastFrameAreas() const { return lastAreas_; }
   const FrameStats& lastFrameStats() const { return stats_; }
 
   // --- input, in stage coordinates; timestamps come from the loop's clock
@@ -136,7 +142,7 @@ class Stage : public Sprite {
   void updateFit();
   void sendTouch(const std::shared_ptr<DisplayObject>& receiver, Touch touch);
   std::shared_ptr<DisplayObject> sharedOf(DisplayObject* object);
-  void render();
+  void render(bool whole);
 
   EventLoop* loop_;
   int windowWidth_ = 640;
@@ -153,6 +159,9 @@ class Stage : public Sprite {
   Renderer* renderer_ = nullptr;
   uint64_t framesRendered_ = 0;
   FrameStats stats_;
+  DrawList frames_[2];        // this frame's draws and the last drawn one's
+  int lastFrame_ = -1;        // index of the last drawn one, -1: none on this renderer
+  std::vector<Rect> lastAreas_;
 
   std::map<int, TouchState> touches_;
   std::weak_ptr<DisplayObject> hover_;

@@ -47,6 +47,26 @@ TextureSource::~TextureSource() {
   SDL_FreeSurface(surface_);
 }
 
+bool TextureSource::isOpaque() const {
+  if (opaqueVersion_ == version_) return isOpaque_;
+  bool opaque = true;
+  SDL_LockSurface(surface_);
+  for (int y = 0; y < surface_->h && opaque; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface_->pixels) +
+                                                  y * surface_->pitch);
+    for (int x = 0; x < surface_->w; ++x) {
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  SDL_UnlockSurface(surface_);
+  isOpaque_ = opaque;
+  opaqueVersion_ = version_;
+  return opaque;
+}
+
 const TextureSource* TextureSource::silhouette() const {
   if (isWhite_) return this;
   if (silhouette_ && silhouette_->version_ == version_) return silhouette_.get();

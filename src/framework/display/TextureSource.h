@@ -37,6 +37,10 @@ class TextureSource {
   uint64_t version() const { return version_; }
   void markPixelsChanged() { ++version_; }
 
+  // True when no pixel lets anything through (photos, backgrounds): such a picture may be
+  // copied instead of blended. Worked out once per version of the pixels.
+  bool isOpaque() const;
+
   // The same shape in white (alpha kept): brightening draws it additively over the picture.
   // Made on first use and kept.
   const TextureSource* silhouette() const;
@@ -54,6 +58,8 @@ class TextureSource {
   uint64_t id_;
   uint64_t version_ = 1;
   bool isWhite_ = false;
+  mutable uint64_t opaqueVersion_ = 0;  // the version isOpaque_ belongs to, 0: not worked out
+  mutable bool isOpaque_ = false;
   mutable std::shared_ptr<TextureSource> silhouette_;
   mutable std::unique_ptr<Handle> handle_;
 };

@@ -98,4 +98,8 @@ void AppChatHost::fetchUpdateFile() {
   app_.fetchUpdateFile();
 }
 
+void AppChatHost::chatShown() {
+  app_.chatShown();
+}
+
 }  // namespace vedra

@@ -40,6 +40,7 @@ class AppChatHost : public ChatHost {
   void rateApp() override;
   void shareApp() override;
   void fetchUpdateFile() override;
+  void chatShown() override;
   fw::EventDispatcher* appEvents() override;
   bool reducedMotion() const override;
   double textScale() const override;

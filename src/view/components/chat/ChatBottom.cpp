@@ -419,6 +419,7 @@ void ChatBottom::modeDecision() {
             .animate(btnInput_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
             .setRepeatCount(-1)
             .setReverse(true)
+            .setSteps(BLINK_STEPS)
             .setGuard(lifetime));
   }
   blinkCursor();
@@ -651,6 +652,7 @@ void ChatBottom::blinkCursor() {
           .animate(blinker_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .setRepeatCount(-1)
           .setReverse(true)
+          .setSteps(BLINK_STEPS)
           .setGuard(lifetime));
 }
 

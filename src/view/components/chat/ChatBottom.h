@@ -43,7 +43,8 @@ class ChatBottom : public MainView, public IChatBottom {
   static constexpr double DELAY_BUSY = 3;       // before the busy look shows
   static constexpr double DELAY_PHOTO = 1;      // before the camera look shows
   static constexpr double FADE = 0.2;
-  static constexpr double BLINK = 0.7;               // the cursor and the first send button
+  static constexpr double BLINK = 0.7;   // the cursor and the first send button
+  static constexpr int BLINK_STEPS = 8;  // steps of a blink: it breathes, the loop sleeps
   static constexpr int64_t SKIP_REFRESH_MS = 5000;   // the skip price label
   static constexpr int64_t BUSY_REFRESH_MS = 60000;  // the busy text's countdown
   static constexpr double SKIP_MIN_SECONDS = 30;     // shorter waits cannot be skipped
