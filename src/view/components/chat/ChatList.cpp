@@ -165,6 +165,7 @@ void ChatList::loadItemPage() {
       ++count;
     }
     refreshItemPositions(count);
+    releaseUnseen(count);
     return;
   }
   // An older page is stacked upwards from the first entry, which stays where it is: nothing
@@ -187,6 +188,19 @@ void ChatList::loadItemPage() {
   // The entry that was at the top stays in view, under the last lines of the new page.
   scroller_->setVerticalScrollPosition(pageBottom - PAGE_OVERLAP);
   loading_ = false;
+  releaseUnseen(static_cast<int>(page.size()));
+}
+
+void ChatList::releaseUnseen(int count) {
+  if (!scroller_) return;
+  const auto& content = *scroller_->content();
+  const float position = scroller_->verticalScrollPosition();
+  const float band = scroller_->viewHeight();
+  for (int i = 0; i < count && i < content.numChildren(); ++i) {
+    auto* entry = dynamic_cast<ChatListEntry*>(content.getChildAt(i).get());
+    if (!entry || entry->status() == ChatListEntry::STATUS_SHOWN) continue;
+    if (entry->y() > position + band || bottomOf(*entry) < position) entry->releasePhotos();
+  }
 }
 
 void ChatList::refreshItemPositions(int count) {

@@ -75,6 +75,8 @@ class ChatList : public MainView {
   // Animates to a scroll position, kept inside the content.
   void scrollTo(float position, double speed);
   void refreshItemPositions(int count);
+  // Of the first count entries, those a page put outside the visible band hold no photos.
+  void releaseUnseen(int count);
   void onScroll();
   void onScrollComplete();
   // Tells the scroller how tall the stack is: the spacer's bottom, or the last entry's if it
