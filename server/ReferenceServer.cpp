@@ -211,6 +211,8 @@ void ReferenceServer::addRoutes() {
   http.set_read_timeout(options_.readTimeoutSeconds, 0);
   http.set_write_timeout(options_.readTimeoutSeconds, 0);
   http.set_keep_alive_timeout(options_.readTimeoutSeconds);
+  // An answer's last segment goes out at once instead of waiting for the client's delayed ACK.
+  http.set_tcp_nodelay(true);
   const size_t most = options_.maxWorkers;
   http.new_task_queue = [most] { return new ConnectionWorkers(8, most); };
   // The app puts two slashes between its API base and the path; one is fine too.

@@ -300,6 +300,8 @@ void UpdateUtil::patchDatabase() {
 }
 
 void UpdateUtil::onDatabasePatched() {
+  host_.log("UpdateUtil: the patch of version " + versionText(update.app_version) + " is applied",
+            fw::LogLevel::Info);
   current_version = update.app_version;
   finishPending_ = true;
   if (current_update.restart_required) restart_required = true;
@@ -378,6 +380,7 @@ void UpdateUtil::patchFinished() {
   if (restart_required && options_.reload) {
     // The reload drops this pipeline, so it runs after this call has returned.
     std::function<void()> reload = options_.reload;
+    host_.log("UpdateUtil: the game reloads for the new content", fw::LogLevel::Info);
     stop();
     loop_.post(reload);
     return;

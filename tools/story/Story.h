@@ -91,13 +91,14 @@ struct Story {
   };
 
   // A chapter published as a content update: it goes on after these nodes (the endings it
-  // follows); the first one is the node the game links, the others get the chapter's first node
-  // as a child in the update itself.
+  // follows), each of which gets the chapter's first node as a child; the first of them is the
+  // node the game links when it applies the update.
   struct Continuation {
     int64_t chapter = 0;
     std::vector<std::string> after;  // labels
     std::string first;               // label of the chapter's first node
     SourcePos pos;
+    bool linked = false;             // `first` is a child of each node of `after`
   };
 
   struct Ad {

@@ -106,6 +106,37 @@ void StoryLoader::loadDirectory(const std::string& dir, Story& story) {
     loadSource(path, *content, story);
   }
   if (!any) diag_.error({dir, 0, 0}, "the folder holds no .yaml files");
+  linkContinuations(story);
+}
+
+void StoryLoader::linkContinuations(Story& story) {
+  for (Story::Continuation& continuation : story.continuations) {
+    if (continuation.linked) continue;
+    continuation.linked = true;
+    for (const std::string& label : continuation.after) {
+      auto node = std::find_if(story.nodes.begin(), story.nodes.end(),
+                               [&](const Story::Node& n) { return n.label == label; });
+      if (node == story.nodes.end()) {
+        diag_.error(continuation.pos, "`continues` names `" + label +
+                                          "`, which is no node of the story (read the shipped "
+                                          "story's folder first)");
+        continue;
+      }
+      const auto children = node->children();
+      if (std::any_of(children.begin(), children.end(),
+                      [&](const Ref* ref) { return ref->name == continuation.first; }))
+        continue;
+      Json& list = node->payload["children"];
+      if (!list.is_array()) list = Json::array();
+      Ref ref;
+      ref.kind = Ref::Kind::Node;
+      ref.name = continuation.first;
+      ref.where = Json::json_pointer("/children/" + std::to_string(list.size()));
+      ref.pos = continuation.pos;
+      list.push_back(nullptr);
+      node->references.push_back(std::move(ref));
+    }
+  }
 }
 
 void StoryLoader::loadSource(const std::string& path, const std::string& content, Story& story) {

@@ -17,8 +17,12 @@ class StoryLoader {
  public:
   explicit StoryLoader(Diagnostics& diagnostics) : diag_(diagnostics) {}
 
-  // Reads every *.yaml file directly inside dir, in name order.
+  // Reads every *.yaml file directly inside dir, in name order; then links the chapters that
+  // `continue` the story after the nodes they name (folders of the story read before count).
   void loadDirectory(const std::string& dir, Story& story);
+  // The first node of each continuing chapter becomes a child of the nodes it goes on after,
+  // once; a label that is no node of the story is an error.
+  void linkContinuations(Story& story);
   // Reads one file's content; path names it in messages.
   void loadSource(const std::string& path, const std::string& content, Story& story);
 

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <string_view>
 
 #include "StoryDatabase.h"
 #include "StoryDiff.h"
+#include "framework/core/Codecs.h"
 #include "framework/core/Files.h"
 
 namespace vedra::story {
@@ -48,11 +51,14 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
   ojson patch = ojson::object();
   patch["app_version"] = options.version;
   patch["datetime"] = options.stamp;
-  patch["files"] = ojson::array();
+  std::string filesError;
+  ojson files;
+  if (!listFiles(options, &files, &filesError)) diagnostics.error({options.filesDir, 0, 0}, filesError);
+  patch["files"] = files;
   ojson statements = ojson::array();
 
-  // Other endings than the one the game links get the new chapter as their child here.
-  std::map<int64_t, std::vector<int64_t>> extraChildren;
+  // The sources link the chapter after every node it continues, so those nodes change like any
+  // other; the first of them is also the one the game links (a story resting there goes on).
   int64_t lastId = -1, connectedId = -1;
   if (story.continuations.size() > 1)
     diagnostics.error(story.continuations[1].pos, "one update continues the story in one place only");
@@ -66,11 +72,7 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
                                                 "`, which the database built before does not hold");
         continue;
       }
-      if (lastId < 0) {
-        lastId = *id;
-      } else {
-        extraChildren[*id].push_back(connectedId);
-      }
+      if (lastId < 0) lastId = *id;
     }
   }
 
@@ -96,17 +98,6 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
                            ", modified = " + stamp + " WHERE id = " + number(change.id));
     }
   }
-  for (const auto& [id, children] : extraChildren) {
-    const StoryGraph::Node* node = before.node(id);
-    nlohmann::json payload = node->payload.is_object() ? node->payload : nlohmann::json::object();
-    nlohmann::json& list = payload["children"];
-    if (!list.is_array()) list = nlohmann::json::array();
-    for (int64_t child : children) {
-      if (std::find(list.begin(), list.end(), child) == list.end()) list.push_back(child);
-    }
-    statements.push_back("UPDATE nodes SET payload = " + quoted(payload.dump()) +
-                         ", modified = " + stamp + " WHERE id = " + number(id));
-  }
   for (const auto& change : changes) {
     if (change.what != What::TextAdded && change.what != What::TextChanged) continue;
     for (const auto& [identifier, languages] : after.textIds) {
@@ -125,7 +116,9 @@ ojson StoryPatch::make(const StoryGraph& before, const Story& story, const Story
     }
   }
   patch["database"] = statements;
-  patch["new_content"] = lastId >= 0 && connectedId >= 0;
+  // A chapter the database holds already was published before: linking it again would open
+  // its first node a second time for a player who has finished it.
+  patch["new_content"] = lastId >= 0 && connectedId >= 0 && !before.node(connectedId);
   patch["last_id"] = lastId;
   patch["connected_id"] = connectedId;
   patch["start_id"] = connectedId;
@@ -160,11 +153,76 @@ bool StoryPatch::sign(const std::string& keyPemPath, const std::string& data, st
   return true;
 }
 
+namespace {
+
+// The patch folder and the channel folder above it, where the manifest lives.
+std::pair<std::filesystem::path, std::filesystem::path> folders(const std::string& outputDir) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(outputDir).lexically_normal();
+  const fs::path folder = dir.filename().empty() ? dir.parent_path() : dir;
+  return {folder, folder.parent_path()};
+}
+
+}  // namespace
+
+bool StoryPatch::listFiles(const Options& options, ojson* files, std::string* error) {
+  *files = ojson::array();
+  if (options.filesDir.empty()) return true;
+  if (!fw::files::isDirectory(options.filesDir)) {
+    *error = options.filesDir + " is not a folder";
+    return false;
+  }
+  // The names the reference server serves: no hidden files, nothing that needs escaping.
+  static const std::regex plain("[A-Za-z0-9_][A-Za-z0-9_.@-]{0,127}");
+  std::vector<std::string> names;
+  const std::string root = std::filesystem::path(options.filesDir).lexically_normal().string();
+  for (const std::string& path : fw::files::listFilesRecursive(options.filesDir)) {
+    const std::string rel =
+        std::filesystem::path(path).lexically_normal().lexically_relative(root).generic_string();
+    std::stringstream segments(rel);
+    std::string segment;
+    while (std::getline(segments, segment, '/')) {
+      if (!std::regex_match(segment, plain)) {
+        *error = "`" + rel + "` is not a plain file name (letters, digits, _ . @ -); the server "
+                 "would not serve it";
+        return false;
+      }
+    }
+    names.push_back(rel);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& rel : names) {
+    auto bytes = fw::files::readBytes(fw::files::join(options.filesDir, rel), error);
+    if (!bytes) return false;
+    const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    files->push_back({{"path", "files/" + rel},
+                      {"target", "files/" + rel},
+                      {"sha256", fw::codecs::sha256Hex(view)}});
+  }
+  return true;
+}
+
+std::optional<ojson> StoryPatch::readManifest(const Options& options, std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path manifestPath = folders(options.outputDir).second / "app_update.json";
+  if (!fs::exists(manifestPath)) return ojson::array();
+  auto text = fw::files::readText(manifestPath.string(), error);
+  if (!text) return std::nullopt;
+  ojson manifest = ojson::parse(*text, nullptr, false);
+  if (!manifest.is_array()) {
+    *error = manifestPath.string() + " is not a list of updates; left as it is";
+    return std::nullopt;
+  }
+  return manifest;
+}
+
 bool StoryPatch::write(const ojson& patch, const Options& options, std::string* error) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::absolute(options.outputDir).lexically_normal();
-  const std::string folder = (dir.filename().empty() ? dir.parent_path() : dir).filename().string();
-  const fs::path channel = (dir.filename().empty() ? dir.parent_path() : dir).parent_path();
+  const auto [dir, channel] = folders(options.outputDir);
+  const std::string folder = dir.filename().string();
+  // The manifest is read first: one that cannot be merged leaves the folder as it was.
+  const std::optional<ojson> manifest = readManifest(options, error);
+  if (!manifest) return false;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -178,21 +236,20 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     return sign(options.signingKey, content, &signature, error) &&
            fw::files::writeAtomic(path.string() + ".sig", signature + "\n", error);
   };
-  // The manifest is read first: one that cannot be merged leaves the folder as it was.
-  const fs::path manifestPath = channel / "app_update.json";
-  ojson manifest = ojson::array();
-  if (fs::exists(manifestPath)) {
-    auto text = fw::files::readText(manifestPath.string(), error);
-    if (!text) return false;
-    manifest = ojson::parse(*text, nullptr, false);
-    if (!manifest.is_array()) {
-      *error = manifestPath.string() + " is not a list of updates; left as it is";
+  for (const auto& file : patch["files"]) {
+    // The patch's own files, copied from the author's folder beside the patch file.
+    const std::string path = file["path"].get<std::string>();
+    const fs::path to = dir / path;
+    fs::create_directories(to.parent_path(), ec);
+    if (ec || !fw::files::copyFile(fw::files::join(options.filesDir, path.substr(6)), to.string(),
+                                   error)) {
+      if (ec) *error = "cannot make " + to.parent_path().string() + ": " + ec.message();
       return false;
     }
   }
   if (!put(dir / "patch.json", patch.dump(2) + "\n")) return false;
   ojson kept = ojson::array();
-  for (const auto& entry : manifest) {
+  for (const auto& entry : *manifest) {
     if (!(entry.is_object() && entry.value("update_path", "") == folder)) kept.push_back(entry);
   }
   kept.push_back({{"app_version", options.version},
@@ -207,7 +264,7 @@ bool StoryPatch::write(const ojson& patch, const Options& options, std::string* 
     };
     return version(a) < version(b);
   });
-  return put(manifestPath, kept.dump(2) + "\n");
+  return put(channel / "app_update.json", kept.dump(2) + "\n");
 }
 
 }  // namespace vedra::story

@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <regex>
+#include <cstdio>
+#include <ctime>
 
 #include "PlayEngine.h"
 #include "StoryCompiler.h"
@@ -21,6 +23,7 @@
 // --- patch
 #include <sqlcipher/sqlite3.h>
 
+#include "StoryChecker.h"
 #include "StoryPatch.h"
 #include "framework/core/Files.h"
 // --- end patch
@@ -196,6 +199,7 @@ struct PatchArgs {
   std::string lock;
   std::string keyHex;
   std::string stamp;
+  std::string files;
   double version = 0;
   bool restartRequired = false;
 };
@@ -216,6 +220,41 @@ std::optional<double> storedVersion(const std::string& path, const std::string& 
   return version;
 }
 
+// The latest `modified` of the story's rows: a running game merges only rows newer than its own.
+std::optional<std::string> latestStamp(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::optional<std::string> latest;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT max(m) FROM (SELECT max(modified) AS m FROM nodes UNION ALL "
+                           "SELECT max(modified) FROM texts)",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_TEXT)
+      latest = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return latest;
+}
+
+// "YYYY-MM-DD HH:MM:SS" one second later (UTC); the text itself when it is not of that form.
+std::string secondAfter(const std::string& stamp) {
+  std::tm tm{};
+  if (std::sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
+    return stamp;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const std::time_t next = timegm(&tm) + 1;
+  std::tm out{};
+  gmtime_r(&next, &out);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &out);
+  return text;
+}
+
 int runPatch(PatchArgs args) {
   std::string key = vedra::DEFAULT_DB_PASS;
   if (!args.keyHex.empty()) {
@@ -227,7 +266,8 @@ int runPatch(PatchArgs args) {
     key = *parsed;
   }
   static const std::regex stampForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
-  if (args.stamp.empty()) args.stamp = StoryCompiler::defaultStamp();
+  const bool stampGiven = !args.stamp.empty();
+  if (!stampGiven) args.stamp = StoryCompiler::defaultStamp();
   if (!std::regex_match(args.stamp, stampForm)) {
     std::cerr << "--stamp takes \"YYYY-MM-DD HH:MM:SS\"\n";
     return 2;
@@ -251,6 +291,14 @@ int runPatch(PatchArgs args) {
               << *stored << " of " << args.from << "; no game would apply it\n";
     return 2;
   }
+  auto latest = latestStamp(args.from, key);
+  if (latest && !stampGiven && args.stamp <= *latest) args.stamp = secondAfter(*latest);
+  if (latest && args.stamp <= *latest) {
+    std::cerr << "vedra-story patch: --stamp " << args.stamp << " is not later than the rows of "
+              << args.from << " (the latest is " << *latest
+              << "); a running game would keep the rows it holds instead of the patch's\n";
+    return 2;
+  }
   if (!args.sign.empty()) {
     // A key that cannot sign is found before anything is written.
     std::string signature;
@@ -268,6 +316,8 @@ int runPatch(PatchArgs args) {
   vedra::story::IdLock lock;
   lock.load(lockPath, diagnostics);
   vedra::story::StoryIds ids(story, lock, diagnostics);
+  // The same checks as a build: a child that names no node must not reach a player's file.
+  if (!diagnostics.hasErrors()) vedra::story::StoryChecker(story, ids, diagnostics).run();
   if (diagnostics.hasErrors()) {
     report(diagnostics);
     return 1;
@@ -278,9 +328,14 @@ int runPatch(PatchArgs args) {
   options.version = args.version;
   options.restartRequired = args.restartRequired;
   options.signingKey = args.sign;
+  options.filesDir = args.files;
   const auto patch = vedra::story::StoryPatch::make(*before, story, ids, options, diagnostics);
   report(diagnostics);
   if (diagnostics.hasErrors()) return 1;
+  if (!vedra::story::StoryPatch::readManifest(options, &error)) {
+    std::cerr << "vedra-story patch: " << error << "\n";
+    return 3;
+  }
   if (lock.changed() && !fw::files::writeAtomic(lockPath, lock.serialize(), &error)) {
     std::cerr << "vedra-story patch: cannot write the lock file: " << error << "\n";
     return 3;
@@ -429,11 +484,15 @@ int main(int argc, char** argv) {
                            "the patch folder (patch.json; app_update.json goes beside it)")
       ->required();
   patchCommand->add_option("--sign", patchArgs.sign, "Ed25519 private key (PEM): write .sig files");
+  patchCommand->add_option("--files", patchArgs.files,
+                           "folder of the pictures and sounds the update brings: copied to "
+                           "DIR/files/, stored by the game in assets/files/ (with sha256)");
   patchCommand->add_option("--lock", patchArgs.lock, "id lock file (default: STORY/ids.lock)");
   patchCommand->add_option("--key", patchArgs.keyHex, "database key as 32 hex digits (default: built-in)");
   patchCommand->add_option("--stamp", patchArgs.stamp,
-                           "`datetime` of the patch, \"YYYY-MM-DD HH:MM:SS\" (default: "
-                           "SOURCE_DATE_EPOCH or now, UTC)");
+                           "`datetime` of the patch, \"YYYY-MM-DD HH:MM:SS\", later than every "
+                           "row of the database (default: SOURCE_DATE_EPOCH or now, UTC, or a "
+                           "second after the latest row)");
   patchCommand->add_option("--version", patchArgs.version,
                            "app_version of the update (default: the database's version + 1)");
   patchCommand->add_flag("--restart-required", patchArgs.restartRequired,
@@ -441,8 +500,9 @@ int main(int argc, char** argv) {
   patchCommand->footer(
       "Exit codes: 0 written, 1 the sources have errors or `continues` names a node the\n"
       "database does not hold, 2 a wrong command line (also a --version not above the\n"
-      "database's, a --sign key that cannot sign), 3 the database cannot be read or the\n"
-      "output cannot be written (a manifest beside it that is not a list is left as it is).");
+      "database's, a --stamp not later than its rows, a --sign key that cannot sign), 3 the\n"
+      "database cannot be read or the output cannot be written (a manifest beside it that is\n"
+      "not a list is left as it is).");
   // --- end patch
 
   try {

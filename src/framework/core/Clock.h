@@ -16,6 +16,8 @@ class Clock {
   // A manual clock only moves when a test (or a tool) moves it; the loop then jumps to deadlines
   // instead of sleeping.
   virtual bool isManual() const { return false; }
+  // Clock ms that pass in one real ms; an idle loop sleeps its wait divided by it.
+  virtual double rate() const { return 1; }
 };
 
 class RealClock : public Clock {
@@ -32,6 +34,7 @@ class ScaledClock : public Clock {
   int64_t epochMs() const override;
   int64_t monotonicMs() const override;
   double factor() const { return factor_; }
+  double rate() const override { return factor_; }
 
  private:
   int64_t scaledElapsed() const;

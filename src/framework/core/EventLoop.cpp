@@ -1,5 +1,8 @@
 #include "framework/core/EventLoop.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <chrono>
 #include <climits>
 #include <exception>
@@ -221,7 +224,10 @@ void EventLoop::runOnce(int maxWaitMs) {
   if (!clock_->isManual() && next != INT64_MAX) {
     int64_t until = next - now();
     if (until < 0) until = 0;
-    if (wait < 0 || until < wait) wait = static_cast<int>(until);
+    // A fast clock reaches the deadline in less real time than it shows.
+    const double rate = clock_->rate();
+    if (rate > 1) until = static_cast<int64_t>(std::ceil(static_cast<double>(until) / rate));
+    if (wait < 0 || until < wait) wait = static_cast<int>(std::min<int64_t>(until, INT32_MAX));
   }
   waitReal(wait);
 }

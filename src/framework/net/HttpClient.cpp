@@ -188,8 +188,8 @@ class HttpClient::Worker {
   void begin(Job job) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = job.id;
-    transfer->cap = job.maxBytes > 0 ? std::min(job.maxBytes, options_.maxBodyBytes)
-                                     : options_.maxBodyBytes;
+    // A request's own cap stands for it alone: content files are larger than any answer.
+    transfer->cap = job.maxBytes > 0 ? job.maxBytes : options_.maxBodyBytes;
     transfer->postBody = std::move(job.postBody);
     transfer->easy = curl_easy_init();
     CURL* easy = transfer->easy;

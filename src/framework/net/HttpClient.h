@@ -46,8 +46,9 @@ class HttpClient {
 
   // POSTs the fields url-encoded (application/x-www-form-urlencoded, UTF-8); the answer is text.
   RequestId postForm(const std::string& url, const FormFields& fields, Callback callback);
-  // GETs the body as raw bytes. maxBytes (0: the client's maxBodyBytes) caps this one body; a
-  // body that grows past it ends the transfer with HttpError::TooLarge.
+  // GETs the body as raw bytes. maxBytes (0: the client's maxBodyBytes) caps this one body in
+  // place of the client's cap, larger or smaller; a body that grows past it ends the transfer
+  // with HttpError::TooLarge.
   RequestId getBytes(const std::string& url, Callback callback, size_t maxBytes = 0);
   // The request's callback will never run. False when it already ran or the id is unknown.
   bool cancel(RequestId id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,31 @@ TEST(EventLoop, RunSleepsUntilTheNextDeadlineAndQuits) {
   EXPECT_EQ(loop.run(), 7);
   EXPECT_GE(firedAt - start, 50);
   EXPECT_LT(firedAt - start, 1000);
+}
+
+// A loop on a fast clock slept the clock's wait in real ms: at 600 times the speed, the ten-minute
+// update check came after ten real minutes instead of one second.
+TEST(EventLoop, AnIdleLoopOnAFastClockSleepsOnlyTheRealShareOfItsWait) {
+  auto clock = std::make_shared<fw::ScaledClock>(600000);
+  EventLoop loop(clock);
+  const auto started = std::chrono::steady_clock::now();
+  int64_t fired = -1;
+  loop.setTimeout(600000, [&] {
+    fired = loop.now();
+    loop.quit(0);
+  });
+  const int64_t before = loop.now();
+  // A guard against the old behaviour hanging the test for ten minutes.
+  std::atomic<bool> done{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) loop.post([&] { loop.quit(1); });
+  });
+  EXPECT_EQ(loop.run(), 0);
+  done = true;
+  guard.join();
+  EXPECT_GE(fired - before, 600000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
 }
 
 TEST(EventLoop, FramesRunOnlyWhenRequestedOrAnimatingAndTheFirstDeltaAfterResumeIsZero) {

@@ -229,6 +229,20 @@ TEST_F(HttpClientTest, GetReturnsTheExactBytes) {
   EXPECT_EQ(client.inFlight(), 0u);
 }
 
+// The game's one client caps server answers at 1 MB, and content files fetched through it with
+// their own larger cap were cut off at 1 MB all the same.
+TEST_F(HttpClientTest, ARequestsOwnCapReplacesTheClientsInBothDirections) {
+  HttpClient client(loop, loopbackOptions());  // 32 KiB; /big-sized is 64 KiB
+  const std::string big = http.url("/big-sized");
+  HttpResult larger = await(loop, [&](auto cb) { client.getBytes(big, cb, 128 * 1024); });
+  ASSERT_TRUE(larger.ok()) << larger.message;
+  EXPECT_EQ(larger.body.size(), 64u * 1024);
+  HttpResult smaller = await(loop, [&](auto cb) { client.getBytes(http.url("/bytes"), cb, 16); });
+  EXPECT_EQ(smaller.error, HttpError::TooLarge);
+  HttpResult standing = await(loop, [&](auto cb) { client.getBytes(big, cb); });
+  EXPECT_EQ(standing.error, HttpError::TooLarge);
+}
+
 TEST_F(HttpClientTest, FailuresEndAsTheirKindOfError) {
   HttpClient client(loop, loopbackOptions());
   HttpClient strict(loop);  // default options: https only

@@ -479,10 +479,13 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   fs::copy_file(fs::path(VEDRA_ENGINE_STORIES) / "ending.lock", lock);
   const std::string continued = std::string(VEDRA_UPDATE_FIXTURES) + "/continued";
 
+  const std::string art = dir.file("art");
+  fs::create_directories(art);
+  std::ofstream(art + "/morning.png", std::ios::binary) << "PNG morning";
   const auto [code, output] = storyTool(
       "patch --from " + enginetest::storyFile("ending") + " " + sources.string() + " " +
       continued + " -o " + published("chapter2") + " --lock " + lock +
-      " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem"));
+      " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem") + " --files " + art);
   ASSERT_EQ(code, 0) << output;
   EXPECT_NE(output.find("continues after #12"), std::string::npos) << output;
   const json manifest = json::parse(fw::files::readText(published("app_update.json")).value());
@@ -499,6 +502,7 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   EXPECT_EQ(storedVersion(), 5);
   ASSERT_TRUE(drive([&] { return shown("I'm back."); }));
   EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(fw::files::readText(options.storageDir + "/assets/files/morning.png"), "PNG morning");
   ASSERT_TRUE(game.world().settle());
 
   // A fresh build of the same sources, with the lock the patch left: the same ids throughout.
@@ -516,13 +520,59 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   const std::string nodeSql = "SELECT id, chapter_id, type, payload FROM nodes ORDER BY id";
   const std::string textSql = "SELECT id, identifier, language, text FROM texts ORDER BY id";
   testdb::RawDb freshDb(fresh, DEFAULT_DB_PASS);
-  std::map<int64_t, json> expected = storyNodes(freshDb.rows(nodeSql));
-  // The build leaves the chapter end as the sources have it; the update links it.
-  const int64_t first = patch["connected_id"].get<int64_t>();
-  expected[12][2]["children"] = json::array({first});
-  EXPECT_EQ(storyNodes(game.rows(nodeSql)), expected);
+  const json first = patch["connected_id"];
+  EXPECT_EQ(storyNodes(freshDb.rows(nodeSql))[12][2]["children"], json::array({first}));
+  EXPECT_EQ(storyNodes(game.rows(nodeSql)), storyNodes(freshDb.rows(nodeSql)));
   EXPECT_EQ(game.rows(textSql), freshDb.rows(textSql));
   EXPECT_EQ(count("SELECT count(*) FROM texts WHERE text = 'Das war''s fürs Erste.'"), 1);
+}
+
+// The next update is made against a file that holds the chapter already (a player's): it must
+// neither drop the chapter end's link (the sources alone do not list the new chapter as its
+// child) nor announce the chapter again, which would open its first node a second time.
+TEST_F(UpdateUtilTest, ASecondPatchKeepsThePublishedChapterLinkedAndOpensNothingAgain) {
+  const std::string lock = dir.file("ids.lock");
+  fs::copy_file(fs::path(VEDRA_ENGINE_STORIES) / "ending.lock", lock);
+  const std::string shipped = (fs::path(VEDRA_ENGINE_STORIES) / "ending.src").string();
+  const fs::path continued = dir.file("continued");
+  fs::copy(std::string(VEDRA_UPDATE_FIXTURES) + "/continued", continued);
+  auto patchFrom = [&](const std::string& from, const std::string& folder,
+                       const std::string& extra) {
+    const auto [code, output] = storyTool("patch --from " + from + " " + shipped + " " +
+                                          continued.string() + " -o " + published(folder) +
+                                          " --lock " + lock + " " + extra);
+    EXPECT_EQ(code, 0) << output;
+    return json::parse(fw::files::readText(published(folder + "/patch.json")).value_or("{}"));
+  };
+  const json chapter = patchFrom(enginetest::storyFile("ending"), "chapter2",
+                                 "--stamp '2025-07-01 09:00:00'");
+  ASSERT_TRUE(chapter["new_content"].get<bool>());
+  startGame(/*toTheEnd=*/true);
+  ASSERT_TRUE(check());
+  ASSERT_TRUE(drive([&] { return shown("I'm back."); }));
+  ASSERT_TRUE(game.world().settle());
+
+  const std::string chapterFile = (continued / "chapter2.yaml").string();
+  std::string source = fw::files::readText(chapterFile).value();
+  source.replace(source.find("I'm back."), 9, "I'm back again.");
+  std::ofstream(chapterFile, std::ios::binary | std::ios::trunc) << source;
+  const json fix =
+      patchFrom(game.file(), "fix", "--stamp '2025-07-02 09:00:00' --restart-required");
+  EXPECT_FALSE(fix["new_content"].get<bool>());
+  ASSERT_EQ(fix["database"].size(), 1u) << fix.dump(2);
+  EXPECT_EQ(fix["database"][0].get<std::string>().rfind("UPDATE texts SET text = 'I''m back again.'", 0),
+            0u);
+  const json manifest = json::parse(fw::files::readText(published("app_update.json")).value());
+  ASSERT_EQ(manifest.size(), 2u);
+  EXPECT_EQ(manifest[1]["app_version"], 6.0);
+  EXPECT_EQ(manifest[1]["restart_required"], true);
+
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 6);
+  EXPECT_TRUE(drive([&] { return reloads == 1; }));
+  EXPECT_EQ(game.node(12)->children(), std::vector<int64_t>{chapter["connected_id"].get<int64_t>()});
+  EXPECT_EQ(timesShown("I'm back."), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM texts WHERE text = 'I''m back again.'"), 1);
 }
 
 TEST_F(UpdateUtilTest, OnlyHttpsAndAStoppedPipelineDoesNothingMore) {

@@ -3,6 +3,7 @@
 #include "view/Preloader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL_image.h>
 
@@ -23,7 +24,9 @@ namespace {
 class Shot {
  public:
   Shot(fw::Display& display, const std::string& name) {
-    std::string path = std::string(::testing::TempDir()) + "/" + name;
+    // The process id keeps runs of other checkouts, which share the temporary folder, apart.
+    std::string path =
+        std::string(::testing::TempDir()) + "/" + std::to_string(::getpid()) + "-" + name;
     EXPECT_TRUE(display.screenshot(path));
     if (std::getenv("VEDRA_KEEP_SHOTS")) std::printf("screenshot: %s\n", path.c_str());
     SDL_Surface* png = IMG_Load(path.c_str());
