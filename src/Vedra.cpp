@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
   cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(1, 8192));
   cli.add_option("--autoplay", autoplaySeed,
                  "The game plays itself: decisions at random with this seed (as `vedra-story "
-                 "play --seed`); it quits at a game over or the story's end");
+                 "play --seed --close-game-overs`); it closes game-over screens as a player "
+                 "would and quits at the story's end");
   cli.add_option("--inputs", inputs,
                  "With --autoplay: typed into the name and code inputs, in order (then Alex)")
       ->delimiter(',');

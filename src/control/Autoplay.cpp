@@ -130,12 +130,24 @@ void Autoplay::screenOpened(const std::string& name, std::function<void()> close
   if (playing() && close) after(READ_MS, std::move(close));
 }
 
-void Autoplay::storyEnded(const NodePtr& gameOverNode) {
-  line("screen", gameOverNode ? "[game over]" : "[the end]");
+void Autoplay::gameOverShown(const NodePtr& node, std::function<void()> close) {
+  line("screen", "[game over]");
   if (!playing() || ended_) return;
+  if (close) {
+    after(READ_MS, std::move(close));
+    return;
+  }
+  end("game over at node " + std::to_string(node ? node->id : 0));
+}
+
+void Autoplay::storyEnded() {
+  line("screen", "[the end]");
+  if (playing() && !ended_) end("the end of the story");
+}
+
+void Autoplay::end(const std::string& why) {
   ended_ = true;
-  line("ui", gameOverNode ? "game over at node " + std::to_string(gameOverNode->id)
-                          : "the end of the story");
+  line("ui", why);
   if (options_.onEnd) after(READ_MS, options_.onEnd);
 }
 

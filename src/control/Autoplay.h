@@ -19,9 +19,12 @@
 //   playing, calls close after a short read. Call it once per opening.
 // - screenOpened(name, close): a screen that is no story node (the start screen). It writes a
 //   `ui` line, which a comparison with the play tool leaves out, and closes it the same way.
-// - storyEnded(node): the game-over screen (with its node) or the end screen (null). It writes
-//   `screen [game over]` or `screen [the end]` and, when playing, ends the game: autoplay stops
-//   where the play tool stops, and does not close these screens.
+// - gameOverShown(node, close): a game-over screen. It writes `screen [game over]` and, when
+//   playing, closes it as the player would (the close button, or the chapter-29 screen's tap
+//   that starts the night again), as `vedra-story play --close-game-overs` does. A game over
+//   with no way on (close null) ends the game.
+// - storyEnded(): the end screen. It writes `screen [the end]` and, when playing, ends the
+//   game: autoplay stops where the play tool stops.
 // - popupShown(...): the popup: an information popup gets a `screen [title] text` line; the
 //   player answers information with yes and questions (skip offers, permissions) with no.
 // Every close is guarded by the caller (lifetime.wrap), so a view gone meanwhile is never called.
@@ -99,12 +102,14 @@ class Autoplay {
   // --- The hook (see above).
   void overlayOpened(const NodePtr& node, std::function<void()> close);
   void screenOpened(const std::string& name, std::function<void()> close);
-  void storyEnded(const NodePtr& gameOverNode);
+  void gameOverShown(const NodePtr& node, std::function<void()> close);
+  void storyEnded();
   void popupShown(const std::string& text, const std::string& title, const std::string& mode,
                   std::function<void(bool yes)> answer);
 
  private:
   std::string textOf(const NodePtr& node, const std::string& field) const;
+  void end(const std::string& why);
 
   fw::EventLoop& loop_;
   Options options_;

@@ -693,7 +693,13 @@ void NodesModel::rewindChapter() {
                             fw::LogLevel::Error);
                     return;
                   }
-                  saveNode(restart, {{"status", Node::OPEN}}, [this] {
+                  // The replay is the newest step, as every set the walk makes current is: a
+                  // check after a crash (and the history) can rely on the highest number.
+                  SettingsModel* settings = app.settingsModel();
+                  const int64_t step =
+                      settings ? settings->getSettingInt("node_sort") + 1 : restart->sort;
+                  if (settings) settings->setSetting("node_sort", step);
+                  saveNode(restart, {{"status", Node::OPEN}, {"sort", step}}, [this] {
                     if (ChatController* controller = story_.chatController()) {
                       getCurrentNode(controller->receiver());
                     }

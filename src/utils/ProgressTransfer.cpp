@@ -1,5 +1,6 @@
 #include "utils/ProgressTransfer.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -9,7 +10,7 @@
 
 #include "framework/core/Codecs.h"
 #include "framework/core/Files.h"
-#include "framework/core/Log.h"
+#include "model/Node.h"
 #include "model/PlayerOptionsModel.h"
 #include "utils/connection/local/DBConnection.h"
 #include "utils/connection/local/Schema.h"
@@ -50,7 +51,8 @@ bool isScalar(const json& v) {
 }
 
 bool isNodeStatus(const json& v) {
-  static const std::set<std::string> statuses = {"closed", "open", "waiting", "finished", "chosen"};
+  static const std::set<std::string> statuses = {Node::CLOSED, Node::OPEN, Node::WAITING,
+                                                 Node::FINISHED, Node::CHOSEN};
   return v.is_string() && statuses.count(v.get<std::string>()) > 0;
 }
 

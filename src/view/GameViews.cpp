@@ -1,5 +1,7 @@
 #include "view/GameViews.h"
 
+#include <vector>
+
 #include "App.h"
 #include "control/Autoplay.h"
 #include "control/ChatController.h"
@@ -131,10 +133,7 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
     if (escape) popup_->hide(false);
     return true;
   }
-  if (currencyShop_ && currencyShop_->isOpen()) {
-    if (escape) currencyShop_->hide();
-    return true;
-  }
+  if (overlayKey(event)) return true;
   if (mainMenu_ && mainMenu_->isOpen()) {
     if (escape) mainMenu_->toggle();
     return true;
@@ -145,7 +144,28 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
     mainMenu_->toggle();
     return true;
   }
-  return chat_ && chat_->handleKey(event);
+  if (!chat_) return false;
+  // The start screen lies inside the chat, over the conversation it begins.
+  if (auto* start = dynamic_cast<MainView*>(chat_->startScreen().get());
+      start && start->handleOverlayKey(event)) {
+    return true;
+  }
+  return chat_->handleKey(event);
+}
+
+bool GameViews::overlayKey(const fw::KeyEvent& event) {
+  // The full-screen picture above the popup's layer, then the middle layer from its top down;
+  // the header and the menu there have their own turn after the overlays.
+  for (fw::Sprite* layer : {&top_, &middle_}) {
+    const std::vector<std::shared_ptr<fw::DisplayObject>> stacked = layer->children();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+      const fw::DisplayObject* object = it->get();
+      if (object == popup_.get() || object == header_.get() || object == mainMenu_.get()) continue;
+      auto* view = dynamic_cast<MainView*>(it->get());
+      if (view && view->visible() && view->handleOverlayKey(event)) return true;
+    }
+  }
+  return false;
 }
 
 // --- the story's set pieces ------------------------------------------------------------------
@@ -204,25 +224,35 @@ void GameViews::showStoryOverlay(const NodePtr& node, std::function<void()> clos
   });
   app_.addOverlay(overlay);
   if (Autoplay* autoplay = Autoplay::active()) {
-    // Closed as the player's last tap closes it.
-    autoplay->overlayOpened(node, [weak, event] {
-      if (auto shown = weak.lock()) shown->dispatchEventWith(event);
+    // The player reads the page to its end, or pages through the series, and presses forward.
+    autoplay->overlayOpened(node, [weak] {
+      auto shown = weak.lock();
+      if (auto page = std::dynamic_pointer_cast<Schreibmaschine>(shown)) page->forwardWhenTyped();
+      if (auto series = std::dynamic_pointer_cast<PictureSeries>(shown)) series->pageToTheEnd();
     });
   }
 }
 
 void GameViews::showGameOverScreen(const NodePtr& node) {
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(node);
   if (node && node->chapter_id == GameOverScreen29::CHAPTER) {
     if (!gameOver29_ || gameOver29_->parent() != &middle_) {
       const bool german = language() == "de";
       gameOver29_ = std::make_shared<GameOverScreen29>(app_, german, [this] {
+        if (Autoplay* autoplay = Autoplay::active()) {
+          autoplay->line("restart", "chapter 29 starts again");
+        }
         if (NodesModel* nodes = app_.nodesModel()) nodes->rewindChapter();
       });
       app_.addOverlay(gameOver29_);
     }
     middle_.setChildIndex(gameOver29_.get(), middle_.numChildren() - 1);
     gameOver29_->show();
+    if (Autoplay* autoplay = Autoplay::active()) {
+      std::weak_ptr<GameOverScreen29> weak = gameOver29_;
+      autoplay->gameOverShown(node, [weak] {
+        if (auto screen = weak.lock()) screen->restartWhenOffered();
+      });
+    }
     return;
   }
   gameOverNode_ = node;
@@ -244,10 +274,20 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
   }
   middle_.setChildIndex(gameOver_.get(), middle_.numChildren() - 1);
   gameOver_->show();
+  if (Autoplay* autoplay = Autoplay::active()) {
+    std::weak_ptr<GameOverScreen> weak = gameOver_;
+    std::function<void()> close;
+    if (node && !node->children().empty()) {
+      close = [weak] {
+        if (auto screen = weak.lock()) screen->closeWhenOffered();
+      };
+    }
+    autoplay->gameOverShown(node, std::move(close));
+  }
 }
 
 void GameViews::showEndScreen(bool fade) {
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded(nullptr);
+  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded();
   auto screen = std::make_shared<EndScreen>(app_, fade);
   endScreen_ = screen;
   app_.addOverlay(screen);

@@ -50,9 +50,10 @@ class GameViews {
   void showCurrencyShop();
   void removeCurrencyShop();
 
-  // A key pressed: the open popup first, then the Skipcoins overlay, then the open menu, then
-  // the chat. Escape closes the topmost of them, or opens the menu when none is open. True when
-  // a view took the key.
+  // A key pressed: the open popup first, then the open overlays and screens from the topmost
+  // down (the full-screen picture, the story's set pieces, the game-over screens, the Skipcoins
+  // overlay), then the open menu, then the chat. Escape closes the topmost of them, or opens the
+  // menu when none is open. True when a view took the key.
   bool routeKey(fw::KeyEvent& event);
 
   // --- the story's set pieces
@@ -83,6 +84,7 @@ class GameViews {
  private:
   std::string language() const;
   CurrencyShop& ensureCurrencyShop();
+  bool overlayKey(const fw::KeyEvent& event);
 
   App& app_;
   fw::Sprite& bottom_;

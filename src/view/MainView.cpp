@@ -29,6 +29,15 @@ int64_t MainView::randomRange(int64_t lowest, int64_t highest) {
   return std::uniform_int_distribution<int64_t>(lowest, highest)(engine);
 }
 
+bool MainView::isCloseKey(const fw::KeyEvent& key) {
+  return key.type == fw::KeyEvent::KEY_DOWN && !key.repeat &&
+         (key.key == fw::Key::Escape || key.key == fw::Key::Back);
+}
+
+bool MainView::isForwardKey(const fw::KeyEvent& key) {
+  return key.type == fw::KeyEvent::KEY_DOWN && !key.repeat && key.key == fw::Key::Enter;
+}
+
 void MainView::dropView() {
   app.juggler().removeTweens(this);
   removeChildren();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/core/Lifetime.h"
+#include "framework/display/KeyEvent.h"
 #include "framework/display/Sprite.h"
 #include "view/ViewHost.h"
 
@@ -19,6 +20,17 @@ class MainView : public fw::Sprite {
   static int64_t randomRange(int64_t lowest, int64_t highest);
 
   bool isBuilt() const { return built_; }
+
+  // A key pressed while this view lies over the game as an overlay or a screen (keys go to the
+  // popup, then to the overlays from the topmost down, then to the menu, then to the chat). True
+  // when the view took it; an open overlay takes every key, so nothing beneath it reacts.
+  virtual bool handleOverlayKey(const fw::KeyEvent& key) {
+    (void)key;
+    return false;
+  }
+  // Escape (or the phone's Back key) closes what is open; Enter presses its forward button.
+  static bool isCloseKey(const fw::KeyEvent& key);
+  static bool isForwardKey(const fw::KeyEvent& key);
 
   // With less motion, a panel or overlay that grows, shrinks, flies or slowly cross-fades comes
   // and goes with a fade this long instead.

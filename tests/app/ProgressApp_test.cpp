@@ -84,10 +84,17 @@ class ProgressAppTest : public ::testing::Test {
     AssetManager::destroy();
     display.reset();
   }
+  // Worker threads post their results while the clock moves in steps; a step waits for the
+  // database's answers only when it has work, so a long stretch of story passes quickly.
   bool drive(const std::function<bool()>& done, int maxSteps = 20000, int stepMs = 20) {
     for (int i = 0; i < maxSteps && !done(); ++i) {
       loop.advance(stepMs);
-      loop.runUntil([] { return false; }, 1);
+      const bool writing = app && app->state() == App::State::Running && !app->db().idle();
+      if (writing) {
+        loop.runUntil([&] { return app->db().idle(); }, 100);
+      } else {
+        loop.runUntil([] { return false; }, app && app->state() == App::State::Running ? 0 : 1);
+      }
     }
     return done();
   }

@@ -495,9 +495,8 @@ TEST(ChatController, AStoppedGameDoesNothingMore) {
   EXPECT_EQ(game.node(11)->status, "waiting");
 }
 
-TEST(ChatController, ARewoundChapterIsWaitedAgain) {
-  EngineGame game("branches");
-  game.settingsAtStart = {{"first_skip", 1}};
+// Takes the last answer of every decision: the way into the last night's game over.
+void playToTheLastNightsGameOver(EngineGame& game) {
   game.onLoaded = [](play::StoryWorld& world) {
     world.onViewsCreated = [](play::HeadlessViews& views) {
       views.chooseDecision = [](const NodeList& offered) { return offered.size() - 1; };
@@ -505,6 +504,12 @@ TEST(ChatController, ARewoundChapterIsWaitedAgain) {
   };
   game.start();
   ASSERT_TRUE(game.runUntil([&] { return game.world().gameOverShown() != nullptr; }));
+}
+
+TEST(ChatController, ARewoundChapterIsWaitedAgain) {
+  EngineGame game("branches");
+  game.settingsAtStart = {{"first_skip", 1}};
+  ASSERT_NO_FATAL_FAILURE(playToTheLastNightsGameOver(game));
   const int64_t firstHide = game.node(2431)->date_start;
   game.world().advance(HOUR);
   game.nodes().rewindChapter();
@@ -516,6 +521,19 @@ TEST(ChatController, ARewoundChapterIsWaitedAgain) {
   ASSERT_TRUE(game.reach(2431, Node::WAITING));
   EXPECT_GT(game.node(2431)->date_start, firstHide);
   EXPECT_EQ(remaining(game), 30'000);
+}
+
+TEST(ChatController, ARewoundChapterIsTheNewestStepNotTheStepItFirstHad) {
+  EngineGame game("branches");
+  ASSERT_NO_FATAL_FAILURE(playToTheLastNightsGameOver(game));
+  const int64_t firstStep = game.node(2429)->sort;
+  const int64_t gameOverStep = game.settings().getSettingInt("node_sort");
+  ASSERT_GT(gameOverStep, firstStep);
+  game.nodes().rewindChapter();
+  game.world().settle();
+  ASSERT_EQ(game.first()->id, 2429);
+  EXPECT_EQ(game.node(2429)->sort, gameOverStep + 1);
+  EXPECT_EQ(game.settings().getSettingInt("node_sort"), gameOverStep + 1);
 }
 
 // --- Reminders -------------------------------------------------------------------------------

@@ -1,14 +1,17 @@
 """The real game playing itself tells the same story as the play tool: for several seeds the
-transcript of `vedra --autoplay SEED` at a high time scale equals `vedra-story play --seed SEED`
-line for line (kind and text; the clocks differ), no line is doubled, and the game reaches the
-end by itself (no stall)."""
+transcript of `vedra --autoplay SEED` at a high time scale equals `vedra-story play --seed SEED
+--close-game-overs` line for line (kind and text; the clocks differ), no line is doubled, and the
+game reaches the end by itself (no stall). A game over does not end the run: its screen is closed
+as a player would close it (the last night is lived again from its beginning) and the story goes
+on to an end; among the seeds are runs through both kinds of game over."""
 import os
 import subprocess
 import sys
 
 import vedra_run
 
-SEEDS = (1, 4, 9)
+SEEDS = (1, 4, 9)  # 1 lives the last night again twice; 4 and 9 lose in the third night
+RESTARTS = "100"   # the play tool's cap on living the last night again; a player has none
 
 
 SHOWN_KINDS = ("left", "right", "screen")
@@ -43,9 +46,15 @@ def main():
             failures.append("seed %d: exit code %d" % (seed, done.returncode))
         with open(transcript, encoding="utf-8") as f:
             app = shown(f.readlines())
-        play = subprocess.run([args.story_tool, "play", shipped, "--seed", str(seed)],
+        play = subprocess.run([args.story_tool, "play", shipped, "--seed", str(seed),
+                               "--close-game-overs", "--restart-chapter-29", RESTARTS],
                               capture_output=True, text=True, timeout=120)
         expected = shown(play.stdout.splitlines())
+        if "[game over]" not in " ".join(app):
+            failures.append("seed %d: the run met no game over, so it shows nothing here" % seed)
+        elif not app or not app[-1].endswith("[the end]"):
+            failures.append("seed %d: after its game over the run ended at %r, not at the end"
+                            % (seed, app[-1] if app else None))
         if app != expected:
             first = next((i for i, (a, b) in enumerate(zip(app, expected)) if a != b),
                          min(len(app), len(expected)))

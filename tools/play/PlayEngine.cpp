@@ -124,9 +124,15 @@ PlayEngine::Result PlayEngine::run(const Options& options) {
   int restarts = 0;
   while (usageError.empty() && !world.endScreenShown()) {
     if (NodePtr over = world.gameOverShown()) {
-      if (over->chapter_id != 29 || restarts >= options.restarts29) break;
-      ++restarts;
-      world.restartChapter29();
+      if (over->chapter_id == 29) {
+        if (restarts >= options.restarts29) break;
+        ++restarts;
+        world.restartChapter29();
+      } else if (options.closeGameOvers && !over->children().empty()) {
+        world.closeGameOver();
+      } else {
+        break;
+      }
     }
     if (++steps > options.maxSteps) break;
     if (!world.advanceToNextTimer()) break;

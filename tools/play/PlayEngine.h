@@ -34,6 +34,9 @@ class PlayEngine {
     int64_t startEpochMs = 1'700'000'000'000;  // the device clock at the start
     int64_t maxSteps = 200000;                 // timers fired before giving up (a story that loops)
     int restarts29 = 0;  // times the chapter-29 game-over screen is tapped to restart the chapter
+    // Every other game-over screen is closed as a player would: the story goes on with the node
+    // after it. Off: a game over ends the play.
+    bool closeGameOvers = false;
   };
 
   struct Line {

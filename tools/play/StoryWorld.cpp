@@ -236,6 +236,16 @@ void StoryWorld::restartChapter29() {
   }));
 }
 
+void StoryWorld::closeGameOver() {
+  NodePtr over = gameOver_;
+  if (!over) return;
+  gameOver_ = nullptr;
+  // The close button shows with the panel 4.3 s after the screen; the screen fades out in 0.3 s.
+  loop_->setTimeout(4600, lifetime_.wrap([this, over] {
+    if (controller_) controller_->continueAfter(over);
+  }));
+}
+
 void StoryWorld::showEndScreen(bool fade) {
   endScreen_ = true;
   shellCalls_.push_back(std::string("showEndScreen") + (fade ? " fade" : ""));

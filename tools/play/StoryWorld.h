@@ -85,6 +85,9 @@ class StoryWorld : public StoryHost, public IGameShell {
   void checkForNextNode();
   // The player taps the chapter-29 game-over screen: the chapter starts again at its restart node.
   void restartChapter29();
+  // The player closes the regular game-over screen once its close button shows: the story goes
+  // on with the node after the game over.
+  void closeGameOver();
   // The player's answer to the push question.
   void savePushPermission(bool yes);
 

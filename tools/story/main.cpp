@@ -408,6 +408,8 @@ int main(int argc, char** argv) {
   play->add_option("--restart-chapter-29", playOptions.restarts29,
                    "tap the chapter-29 game-over screen this often: the chapter starts again")
       ->check(CLI::Range(0, 100));
+  play->add_flag("--close-game-overs", playOptions.closeGameOvers,
+                 "close every other game-over screen: the story goes on after it");
   play->footer(
       "One line per node shown: time stamp (UTC, simulated), side (left: the contact, right:\n"
       "the player, screen: overlays), text; lines of their own kind for the skip offers\n"

@@ -45,10 +45,7 @@ void CurrencyShop::buildView() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
   AssetManager& assets = app.assets();
-  // Takes every touch: neither the chat nor the header can be used while it is up.
-  dim_ = addChild(std::make_shared<fw::Image>(assets.getTexture("trans")));
-  dim_->setSize(640 * sx, 1136 * sy);
-  dim_->setAlpha(0);
+  dim_ = addChild(modal::dimLayer(app));  // neither the chat nor the header can be used
 
   panel_ = addChild(std::make_shared<fw::Sprite>());
   panelBackground_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("shop_bg")));
@@ -112,34 +109,25 @@ void CurrencyShop::loadCurrency() {
 
 void CurrencyShop::show() {
   if (!panel_) return;
-  const float sy = static_cast<float>(app.stageScaleY());
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(dim_.get());
-  juggler.removeTweens(panel_.get());
   if (game_.isSoundActive()) app.assets().playSound("click");
   open_ = true;
   // The balance can have changed since the overlay was last open (a share, a patch, a skip).
   loadCurrency();
   setVisible(true);
   close_->setVisible(true);
-  juggler.add(
-      fw::Tween(dim_, OPEN_TIME)
-          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, DIM_ALPHA)
-          .setGuard(lifetime));
-  panel_->setScale(lessMotion() ? sy : 0);
-  panel_->setAlpha(0);
-  fw::Sprite* panel = panel_.get();
-  if (lessMotion()) {
-    juggler.add(fw::Tween(panel_, SHORT_FADE)
-                    .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
-                    .setGuard(lifetime));
-    return;
-  }
-  juggler.add(fw::Tween(panel_, OPEN_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, sy)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, sy)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1.0f)
-                  .setGuard(lifetime));
+  modal::zoom(app.juggler(), *dim_, *panel_, true, zoom(), lifetime);
+}
+
+modal::Zoom CurrencyShop::zoom() const {
+  // The dimming lifts more slowly than it came: it covers the header until the panel is gone.
+  return {static_cast<float>(app.stageScaleY()), DIM_ALPHA, lessMotion() ? SHORT_FADE : OPEN_TIME,
+          open_ ? OPEN_TIME : DIM_OUT_TIME, lessMotion()};
+}
+
+bool CurrencyShop::handleOverlayKey(const fw::KeyEvent& key) {
+  if (!open_) return false;  // hidden, or on its way out
+  if (isCloseKey(key)) hide();
+  return true;
 }
 
 void CurrencyShop::hide() {
@@ -147,34 +135,16 @@ void CurrencyShop::hide() {
   open_ = false;
   if (game_.isSoundActive()) app.assets().playSound("click");
   close_->setVisible(false);
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(dim_.get());
-  juggler.removeTweens(panel_.get());
-  juggler.add(
-      fw::Tween(dim_, DIM_OUT_TIME)
-          .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
-          .setGuard(lifetime));
-  fw::Sprite* panel = panel_.get();
-  // With less motion the panel only fades, in place.
-  const double time = lessMotion() ? SHORT_FADE : OPEN_TIME;
-  fw::Tween tween = lessMotion() ? fw::Tween(panel_, time)
-                                 : std::move(fw::Tween(panel_, time, fw::Easing::backInOut())
-                                                 .animate(panel, &fw::DisplayObject::scaleX,
-                                                          &fw::DisplayObject::setScaleX, 0.0)
-                                                 .animate(panel, &fw::DisplayObject::scaleY,
-                                                          &fw::DisplayObject::setScaleY, 0.0));
-  juggler.add(std::move(
-      tween.animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0.0f)
-          .setGuard(lifetime)
-          .onComplete([this, time] {
-            // The dim layer is still fading; it covers the header until it is gone.
-            app.juggler().delayCall(lifetime.wrap([this] {
-              if (open_) return;
-              setVisible(false);
-              game_.removeCurrencyShop();
-            }),
-                                    DIM_OUT_TIME - time, this);
-          })));
+  const modal::Zoom how = zoom();
+  modal::zoom(app.juggler(), *dim_, *panel_, false, how, lifetime, [this, time = how.seconds] {
+    // The dim layer is still fading; it covers the header until it is gone.
+    app.juggler().delayCall(lifetime.wrap([this] {
+      if (open_) return;
+      setVisible(false);
+      game_.removeCurrencyShop();
+    }),
+                            DIM_OUT_TIME - time, this);
+  });
 }
 
 }  // namespace vedra

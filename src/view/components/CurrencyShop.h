@@ -8,6 +8,7 @@
 
 #include "framework/core/EventDispatcher.h"
 #include "view/MainView.h"
+#include "view/components/ModalZoom.h"
 
 namespace fw {
 class Button;
@@ -33,6 +34,8 @@ class CurrencyShop : public MainView {
   void show();
   void hide();
   bool isOpen() const { return open_; }
+  // Escape closes it; while it is open no key reaches what lies beneath.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
   // Reads `premium_currency` into the balance box.
   void loadCurrency();
 
@@ -56,6 +59,8 @@ class CurrencyShop : public MainView {
   std::shared_ptr<fw::Button> close_;
   std::shared_ptr<CurrencyShopShare> share_;
   fw::EventDispatcher::ListenerId paymentListener_ = 0;
+
+  modal::Zoom zoom() const;
 };
 
 }  // namespace vedra

@@ -8,13 +8,11 @@
 
 namespace vedra {
 
-CurrencyShopShareButton::CurrencyShopShareButton(App& game, DBRow ad, float width, float s)
-    : MainView(game), game_(game), ad_(std::move(ad)) {
-  button_ = PromoTile::build(*this, s, width, PromotedApp::localized(game, ad_, "title"),
-                             game.assets().getTexture(PromotedApp::text(ad_, "image_name")),
-                             ICON_SIZE, PromotedApp::localized(game, ad_, "description"));
-  button_->addEventListener(fw::Button::TRIGGERED,
-                            lifetime.wrap([this](fw::Event&) { PromotedApp::open(game_, ad_); }));
+CurrencyShopShareButton::CurrencyShopShareButton(App& game, DBRow row, float width, float s)
+    : PromotedAppButton(game, std::move(row)) {
+  setButton(PromoTile::build(*this, s, width, PromotedApp::localized(game, ad(), "title"),
+                             game.assets().getTexture(PromotedApp::text(ad(), "image_name")),
+                             ICON_SIZE, PromotedApp::localized(game, ad(), "description")));
 }
 
 }  // namespace vedra

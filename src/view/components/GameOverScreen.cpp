@@ -31,7 +31,7 @@ void GameOverScreen::dropView() {
   suggestion_.reset();
   promo_.reset();
   close_.reset();
-  built_ = open_ = false;
+  built_ = open_ = closeWhenOffered_ = false;
   MainView::dropView();
 }
 
@@ -130,19 +130,29 @@ void GameOverScreen::open() {
   }
   app.juggler().delayCall(lifetime.wrap([this] {
     if (close_) close_->setTouchable(true);
-    if (!ratePanel_) return;
-    if (hooks_.showRatePanel) {
+    if (ratePanel_ && hooks_.showRatePanel) {
       hooks_.showRatePanel(*ratePanel_);
-    } else {
+    } else if (ratePanel_) {
       fadeTo(ratePanel_.get(), 1, PANEL_FADE);
     }
+    if (closeWhenOffered_) close();
   }),
                           PANEL_AT, this);
 }
 
+void GameOverScreen::closeWhenOffered() {
+  closeWhenOffered_ = true;
+  if (open_ && close_ && close_->touchable()) close();
+}
+
+bool GameOverScreen::handleOverlayKey(const fw::KeyEvent& key) {
+  if (open_ && isCloseKey(key) && close_ && close_->touchable()) close();
+  return true;  // also while it fades out
+}
+
 void GameOverScreen::close() {
   if (!open_) return;
-  open_ = false;
+  open_ = closeWhenOffered_ = false;
   close_->setTouchable(false);
   app.juggler().removeTweens(this);
   app.juggler().add(fw::Tween(this, FADE_OUT)

@@ -39,6 +39,10 @@ class GameOverScreen : public MainView {
   void show();
   // The close button: fades out, hides, and the story goes on.
   void close();
+  // What a player who waits for the close button does: closes the screen once it shows.
+  void closeWhenOffered();
+  // Escape presses the close button once it shows; the open screen takes every key.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   bool isOpen() const { return open_; }
   const std::shared_ptr<fw::Image>& background() const { return background_; }
@@ -65,6 +69,7 @@ class GameOverScreen : public MainView {
   bool built_ = false;
   bool wanted_ = false;  // show() came before the picture was there
   bool open_ = false;
+  bool closeWhenOffered_ = false;
 };
 
 }  // namespace vedra

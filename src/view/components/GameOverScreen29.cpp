@@ -27,7 +27,7 @@ void GameOverScreen29::dropView() {
   lifetime.reset();
   overlay_.reset();
   tapTarget_.reset();
-  built_ = open_ = false;
+  built_ = open_ = restartWhenOffered_ = false;
   MainView::dropView();
 }
 
@@ -81,11 +81,22 @@ void GameOverScreen29::open() {
           .setDelay(OVERLAY_DELAY)
           .animate(overlay_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .setGuard(lifetime));
+  if (restartWhenOffered_) restart();
+}
+
+void GameOverScreen29::restartWhenOffered() {
+  restartWhenOffered_ = true;
+  if (open_) restart();
+}
+
+bool GameOverScreen29::handleOverlayKey(const fw::KeyEvent& key) {
+  if (open_ && (isCloseKey(key) || isForwardKey(key))) restart();
+  return true;  // also while it fades out
 }
 
 void GameOverScreen29::restart() {
   if (!open_) return;
-  open_ = false;
+  open_ = restartWhenOffered_ = false;
   tapTarget_->setTouchable(false);
   if (rewind_) rewind_();
   app.juggler().removeTweens(this);

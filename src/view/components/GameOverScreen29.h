@@ -28,6 +28,10 @@ class GameOverScreen29 : public MainView {
   void show();
   // The tap target: the chapter starts again and the screen fades out.
   void restart();
+  // What a player does: taps the target once the screen is there.
+  void restartWhenOffered();
+  // Escape and Enter press the tap target: the night starts again.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   bool isOpen() const { return open_; }
   const std::shared_ptr<fw::Image>& overlay() const { return overlay_; }
@@ -48,6 +52,7 @@ class GameOverScreen29 : public MainView {
   bool built_ = false;
   bool wanted_ = false;
   bool open_ = false;
+  bool restartWhenOffered_ = false;
 };
 
 }  // namespace vedra

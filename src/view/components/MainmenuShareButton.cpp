@@ -7,14 +7,13 @@
 
 namespace vedra {
 
-MainmenuShareButton::MainmenuShareButton(App& game, DBRow ad, float width, float height)
-    : MainView(game), game_(game), ad_(std::move(ad)) {
-  button_ = addChild(std::make_shared<fw::Button>(
-      game.assets().getTexture(PromotedApp::text(ad_, "banner_name"))));
-  button_->setSize(width, height);
-  button_->setDownScale(0.98f);
-  button_->addEventListener(fw::Button::TRIGGERED,
-                            lifetime.wrap([this](fw::Event&) { PromotedApp::open(game_, ad_); }));
+MainmenuShareButton::MainmenuShareButton(App& game, DBRow row, float width, float height)
+    : PromotedAppButton(game, std::move(row)) {
+  auto banner = addChild(std::make_shared<fw::Button>(
+      game.assets().getTexture(PromotedApp::text(ad(), "banner_name"))));
+  banner->setSize(width, height);
+  banner->setDownScale(0.98f);
+  setButton(banner);
 }
 
 }  // namespace vedra

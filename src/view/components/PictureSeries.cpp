@@ -10,7 +10,7 @@
 #include "framework/controls/PageScroller.h"
 #include "framework/display/Image.h"
 #include "framework/display/Stage.h"
-#include "view/components/ScreenPictures.h"
+#include "utils/AssetManager.h"
 
 namespace vedra {
 namespace {
@@ -34,34 +34,25 @@ std::vector<std::string> PictureSeries::pictureNames(const AssetManager& assets,
 }
 
 PictureSeries::PictureSeries(ViewHost& host, NodePtr seriesNode, std::string language)
-    : MainView(host), node(std::move(seriesNode)), language_(std::move(language)) {
-  setName("PictureSeries");
-}
+    : StoryOverlay(host, std::move(seriesNode), "PictureSeries", "bg03",
+                   "assets/graphics/content/bgs/bg03.jpg", EVENT_SERIESCLOSED),
+      language_(std::move(language)) {}
 
 PictureSeries::~PictureSeries() = default;
 
-void PictureSeries::buildView() {
-  screens::whenTexture(app.assets(), "bg03", "assets/graphics/content/bgs/bg03.jpg",
-                       lifetime.wrap([this] { buildSeries(); }));
-}
-
 void PictureSeries::dropView() {
-  lifetime.reset();
   scroller_.reset();
   indicator_.reset();
-  forward_.reset();
-  MainView::dropView();
-  app.assets().removeTexture("bg03");
+  StoryOverlay::dropView();
 }
 
-void PictureSeries::buildSeries() {
-  if (!stage() || scroller_) return;
+void PictureSeries::buildPage() {
   const float W = stage()->stageWidth();
   const float H = stage()->stageHeight();
   const float sy = static_cast<float>(app.stageScaleY());
   AssetManager& assets = app.assets();
 
-  addChild(screens::stageBackground(assets, "bg03", *stage()));
+  addBackground();
 
   scroller_ = std::make_shared<fw::PageScroller>(W, H, W);
   const std::string prefix = node ? node->text("prefix") : "";
@@ -96,9 +87,7 @@ void PictureSeries::buildSeries() {
   });
   addChild(indicator_);
 
-  forward_ = screens::forwardButton(assets, sy, *stage());
-  forward_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });
-  addChild(forward_);
+  addForwardButton();
 
   // A series of one page, or of none, has nothing to swipe: its way out shows at once.
   if (pictures_.size() <= 1) {
@@ -106,10 +95,7 @@ void PictureSeries::buildSeries() {
     showForward(true);
   }
 
-  setAlpha(0);
-  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-                        .setGuard(lifetime));
+  fadeIn();
   if (pageToTheEnd_) pageToTheEnd();
 }
 
@@ -120,15 +106,16 @@ void PictureSeries::selectPage(int index) {
   if (scroller_->pageIndex() != index) scroller_->scrollToPageIndex(index, PAGE_SCROLL);
   if (index == selected_) return;
   const int last = static_cast<int>(pictures_.size()) - 1;
-  if (!forward_->touchable() && index == last) showForward(true);
-  if (forward_->touchable() && index < last) showForward(false);
+  const bool offered = forwardButton()->touchable();
+  if (!offered && index == last) showForward(true);
+  if (offered && index < last) showForward(false);
   selected_ = index;
 }
 
 void PictureSeries::pageToTheEnd() {
   pageToTheEnd_ = true;
-  if (!scroller_ || closing_) return;  // it starts once the series is built
-  if (forward_->touchable()) {
+  if (!scroller_ || closing()) return;  // it starts once the series is built
+  if (forwardButton()->touchable()) {
     close();
     return;
   }
@@ -136,27 +123,23 @@ void PictureSeries::pageToTheEnd() {
   app.juggler().delayCall(lifetime.wrap([this] { pageToTheEnd(); }), PAGE_TURN, this);
 }
 
-void PictureSeries::showForward(bool shown) {
-  forward_->setTouchable(shown);
-  app.juggler().removeTweens(forward_.get());
-  app.juggler().add(fw::Tween(forward_.get(), BUTTON_FADE)
-                        .animate(forward_.get(), &fw::DisplayObject::alpha,
-                                 &fw::DisplayObject::setAlpha, shown ? 1 : 0)
-                        .setGuard(lifetime));
+bool PictureSeries::handleOverlayKey(const fw::KeyEvent& key) {
+  const bool turn = key.key == fw::Key::Left || key.key == fw::Key::Right;
+  if (!turn) return StoryOverlay::handleOverlayKey(key);
+  if (key.type == fw::KeyEvent::KEY_DOWN && scroller_ && !closing()) {
+    selectPage(std::max(selected_, 0) + (key.key == fw::Key::Right ? 1 : -1));
+  }
+  return true;
 }
 
-void PictureSeries::close() {
-  if (closing_) return;
-  closing_ = true;
-  forward_->setTouchable(false);
-  app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
-                        .onComplete(lifetime.wrap([this] {
-                          setVisible(false);
-                          dispatchEventWith(EVENT_SERIESCLOSED);
-                        }))
-                        .setGuard(lifetime));
+void PictureSeries::showForward(bool shown) {
+  fw::Button* forward = forwardButton().get();
+  forward->setTouchable(shown);
+  app.juggler().removeTweens(forward);
+  app.juggler().add(
+      fw::Tween(forward, BUTTON_FADE)
+          .animate(forward, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, shown ? 1 : 0)
+          .setGuard(lifetime));
 }
 
 }  // namespace vedra

@@ -7,23 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "model/Node.h"
-#include "view/MainView.h"
+#include "view/components/StoryOverlay.h"
 
 namespace fw {
-class Button;
 class PageIndicator;
 class PageScroller;
 }  // namespace fw
 
 namespace vedra {
 
-class PictureSeries : public MainView {
+class PictureSeries : public StoryOverlay {
  public:
   static constexpr const char* EVENT_SERIESCLOSED = "seriesWasClosed";
-  static constexpr double FADE = 2.0;         // s, in and out
   static constexpr double PAGE_SCROLL = 0.3;  // s
-  static constexpr double BUTTON_FADE = 0.2;  // s
   static constexpr double PAGE_TURN = 0.6;    // s a player looks at a page before the next
 
   // The pictures of a series in the player's language: every texture named prefix_language...,
@@ -39,31 +35,26 @@ class PictureSeries : public MainView {
   void selectPage(int index);
   // What a player who looks at every page does: pages on to the last one and presses forward.
   void pageToTheEnd();
-
-  NodePtr node;
+  // Left and Right turn the pages; Escape and Enter as on every story page.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   int selectedIndex() const { return selected_; }
   const std::vector<std::string>& pictures() const { return pictures_; }
   const std::shared_ptr<fw::PageScroller>& scroller() const { return scroller_; }
   const std::shared_ptr<fw::PageIndicator>& indicator() const { return indicator_; }
-  const std::shared_ptr<fw::Button>& forwardButton() const { return forward_; }
 
  protected:
-  void buildView() override;
+  void buildPage() override;
   void dropView() override;
 
  private:
-  void buildSeries();
   void showForward(bool shown);
-  void close();
 
   std::string language_;
   std::vector<std::string> pictures_;
   std::shared_ptr<fw::PageScroller> scroller_;
   std::shared_ptr<fw::PageIndicator> indicator_;
-  std::shared_ptr<fw::Button> forward_;
   int selected_ = -1;
-  bool closing_ = false;
   bool pageToTheEnd_ = false;
 };
 

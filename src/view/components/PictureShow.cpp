@@ -147,6 +147,11 @@ void PictureShow::dropView() {
   MainView::dropView();
 }
 
+bool PictureShow::handleOverlayKey(const fw::KeyEvent& key) {
+  if (isCloseKey(key)) close();
+  return true;
+}
+
 void PictureShow::close() {
   if (closing_ || !picture_) return;
   closing_ = true;

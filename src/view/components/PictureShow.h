@@ -43,6 +43,8 @@ class PictureShow : public MainView {
 
   // Sends the picture back; the view then leaves its layer.
   void close();
+  // Escape sends it back, as a tap does.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   const std::shared_ptr<fw::Image>& picture() const { return picture_; }
   const std::shared_ptr<fw::Image>& dimmer() const { return dimmer_; }

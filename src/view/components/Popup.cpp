@@ -13,6 +13,7 @@
 #include "framework/display/Sprite.h"
 #include "framework/display/TextField.h"
 #include "utils/AssetManager.h"
+#include "view/components/ModalZoom.h"
 
 namespace vedra {
 namespace {
@@ -47,10 +48,7 @@ void Popup::buildView() {
   const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
   AssetManager& assets = app.assets();
-  // Modal: the dimmed screen beneath takes no touches while a question is open.
-  dim_ = addChild(std::make_shared<fw::Image>(assets.getTexture("trans")));
-  dim_->setSize(640 * sx, 1136 * sy);
-  dim_->setAlpha(0);
+  dim_ = addChild(modal::dimLayer(app));  // modal: nothing beneath takes touches
   panel_ = addChild(std::make_shared<fw::Sprite>());
   header_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_header_bg")));
   header_->setSize(PANEL_WIDTH, HEADER_HEIGHT);
@@ -194,46 +192,13 @@ void Popup::animateTo(bool open) {
     if (!open) setVisible(false);
     return;
   }
-  const float sy = static_cast<float>(app.stageScaleY());
-  fw::Juggler& juggler = app.juggler();
-  juggler.removeTweens(panel_.get());
-  juggler.removeTweens(dim_.get());
-  if (open) {
-    panel_->setScale(0);
-    panel_->setAlpha(0);
-  }
-  const double scale = open ? sy : 0;
-  fw::Sprite* panel = panel_.get();
   dim_->setTouchable(open);
-  if (lessMotion()) {
-    // A short fade at full size in place of the grow and shrink.
-    panel_->setScale(sy);
-    juggler.add(fw::Tween(dim_, SHORT_FADE)
-                    .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                             open ? DIM_ALPHA : 0.0f)
-                    .setGuard(lifetime));
-    juggler.add(fw::Tween(panel_, SHORT_FADE)
-                    .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                             open ? 1.0f : 0.0f)
-                    .setGuard(lifetime)
-                    .onComplete([this, open] {
-                      if (!open && !open_) setVisible(false);
-                    }));
-    return;
-  }
-  juggler.add(fw::Tween(dim_, GROW_TIME)
-                  .animate(dim_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                           open ? DIM_ALPHA : 0.0f)
-                  .setGuard(lifetime));
-  juggler.add(fw::Tween(panel_, GROW_TIME, fw::Easing::backInOut())
-                  .animate(panel, &fw::DisplayObject::scaleX, &fw::DisplayObject::setScaleX, scale)
-                  .animate(panel, &fw::DisplayObject::scaleY, &fw::DisplayObject::setScaleY, scale)
-                  .animate(panel, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha,
-                           open ? 1.0f : 0.0f)
-                  .setGuard(lifetime)
-                  .onComplete([this, open] {
-                    if (!open && !open_) setVisible(false);
-                  }));
+  const double time = lessMotion() ? SHORT_FADE : GROW_TIME;
+  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, time, time,
+                        lessMotion()};
+  modal::zoom(app.juggler(), *dim_, *panel_, open, how, lifetime, [this, open] {
+    if (!open && !open_) setVisible(false);
+  });
 }
 
 }  // namespace vedra

@@ -11,7 +11,6 @@
 #include "framework/display/Stage.h"
 #include "framework/display/TextField.h"
 #include "framework/display/Utf8.h"
-#include "view/components/ScreenPictures.h"
 
 namespace vedra {
 namespace {
@@ -21,35 +20,23 @@ constexpr uint32_t TITLE_RED = 0xBE0000;
 }  // namespace
 
 Schreibmaschine::Schreibmaschine(ViewHost& host, NodePtr pageNode)
-    : MainView(host), node(std::move(pageNode)) {
-  setName("Schreibmaschine");
-}
+    : StoryOverlay(host, std::move(pageNode), "Schreibmaschine", "bg_sm",
+                   "assets/graphics/content/bgs/bg_sm.jpg", EVENT_SCHREIBMASCHINECLOSED) {}
 
 Schreibmaschine::~Schreibmaschine() = default;
 
-void Schreibmaschine::buildView() {
-  screens::whenTexture(app.assets(), "bg_sm", "assets/graphics/content/bgs/bg_sm.jpg",
-                       lifetime.wrap([this] { buildPage(); }));
-}
-
 void Schreibmaschine::dropView() {
-  lifetime.reset();  // no character is typed into a page that is gone
-  app.juggler().removeTweens(this);
   scroller_.reset();
   label_.reset();
-  forward_.reset();
-  MainView::dropView();
-  app.assets().removeTexture("bg_sm");
+  StoryOverlay::dropView();  // no character is typed into a page that is gone
 }
 
 void Schreibmaschine::buildPage() {
-  if (!stage() || scroller_) return;
   const float W = stage()->stageWidth();
   const float H = stage()->stageHeight();
   const float sy = static_cast<float>(app.stageScaleY());
-  AssetManager& assets = app.assets();
 
-  addChild(screens::stageBackground(assets, "bg_sm", *stage()));
+  addBackground();
 
   const float margin = 25 * sy;
   scroller_ = std::make_shared<fw::ScrollContainer>(W, H - 2 * margin);
@@ -65,15 +52,8 @@ void Schreibmaschine::buildPage() {
   label_->setTouchable(false);
   scroller_->content()->addChild(label_);
 
-  forward_ = screens::forwardButton(assets, sy, *stage());
-  forward_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });
-  addChild(forward_);
-
-  setAlpha(0);
-  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-                        .onComplete(lifetime.wrap([this] { startTyping(); }))
-                        .setGuard(lifetime));
+  addForwardButton();
+  fadeIn([this] { startTyping(); });
 }
 
 void Schreibmaschine::startTyping() {
@@ -107,35 +87,22 @@ void Schreibmaschine::typeNext() {
 
 void Schreibmaschine::forwardWhenTyped() {
   forwardWhenTyped_ = true;
-  if (forward_ && forward_->touchable()) {
+  if (forwardButton() && forwardButton()->touchable()) {
     app.juggler().delayCall(lifetime.wrap([this] { close(); }), BUTTON_DELAY + BUTTON_FADE, this);
   }
 }
 
 void Schreibmaschine::showForward() {
-  forward_->setTouchable(true);
+  fw::Button* forward = forwardButton().get();
+  forward->setTouchable(true);
   if (forwardWhenTyped_) {
     app.juggler().delayCall(lifetime.wrap([this] { close(); }), BUTTON_DELAY + BUTTON_FADE, this);
   }
   app.juggler().add(
       fw::Tween(this, BUTTON_FADE)
           .setDelay(BUTTON_DELAY)
-          .animate(forward_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
+          .animate(forward, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
           .setGuard(lifetime));
-}
-
-void Schreibmaschine::close() {
-  if (closing_) return;
-  closing_ = true;
-  forward_->setTouchable(false);
-  app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, lessMotion() ? SHORT_FADE : FADE)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
-                        .onComplete(lifetime.wrap([this] {
-                          setVisible(false);
-                          dispatchEventWith(EVENT_SCHREIBMASCHINECLOSED);
-                        }))
-                        .setGuard(lifetime));
 }
 
 std::string Schreibmaschine::typedText() const {

@@ -103,6 +103,14 @@ void VedraStart::pressStart() {
   });
 }
 
+bool VedraStart::handleOverlayKey(const fw::KeyEvent& key) {
+  if (!isForwardKey(key) || pressed_ || !button_ || !visible() || button_->alpha() <= 0) {
+    return false;
+  }
+  pressStart();
+  return true;
+}
+
 void VedraStart::playSound(const char* name) {
   if (hooks_.soundActive && hooks_.soundActive()) app.assets().playSound(name);
 }

@@ -37,6 +37,8 @@ class VedraStart : public MainView {
   void showText();
   // What the start button does (once).
   void pressStart();
+  // Enter presses the start button once it shows.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   bool isPressed() const { return pressed_; }
   const std::shared_ptr<fw::Button>& startButton() const { return button_; }

@@ -23,6 +23,15 @@ class BackgroundsTest : public ChatFixture {
     std::string path = keep ? (std::filesystem::path(keep) / name).string() : dir.file(name);
     screenshot(path);
   }
+  // The city with its fog on the stage, its pictures loaded (on worker threads).
+  std::shared_ptr<DefaultBg> addCityBackground() {
+    auto bg = stage().addChild(std::make_shared<DefaultBg>(*host));
+    for (int step = 0; step < 2000 && !bg->fog; ++step) {
+      world->loop().runUntil([&] { return bg->fog != nullptr; }, 5);
+      world->advance(1);
+    }
+    return bg;
+  }
   // Seconds of the clock until pred holds, moving in steps of a second; -1 after limitSeconds.
   int secondsUntil(const std::function<bool()>& pred, int limitSeconds) {
     for (int s = 0; s <= limitSeconds; ++s) {
@@ -34,12 +43,7 @@ class BackgroundsTest : public ChatFixture {
 };
 
 TEST_F(BackgroundsTest, TheFogDriftsAndTurnsRedAndBackEveryThirtyToHundredTwentySeconds) {
-  auto bg = stage().addChild(std::make_shared<DefaultBg>(*host));
-  // Its pictures load on worker threads.
-  for (int step = 0; step < 2000 && !bg->fog; ++step) {
-    world->loop().runUntil([&] { return bg->fog != nullptr; }, 5);
-    world->advance(1);
-  }
+  auto bg = addCityBackground();
   ASSERT_NE(bg->fog, nullptr);
   ASSERT_TRUE(bg->fog->image1 && bg->fog2->image1);
   EXPECT_EQ(bg->fog2->image1->color(), DefaultBg::FOG_RED);
@@ -65,13 +69,17 @@ TEST_F(BackgroundsTest, TheFogDriftsAndTurnsRedAndBackEveryThirtyToHundredTwenty
   bg->removeFromParent();
 }
 
+TEST_F(BackgroundsTest, TheRedFogFadesInExactlyOverThePlainOneNotWhereItWasLeft) {
+  auto bg = addCityBackground();
+  ASSERT_NE(bg->fog, nullptr);
+  ASSERT_GE(secondsUntil([&] { return bg->fog2->alpha() > 0; }, 125), 0);
+  EXPECT_NEAR(bg->fog2->offset(), bg->fog->offset(), 1) << "the bands drift as one";
+  bg->removeFromParent();
+}
+
 TEST_F(BackgroundsTest, LessMotionHoldsTheFogStillUntilThePlayerTurnsItOff) {
   host->reduced = true;
-  auto bg = stage().addChild(std::make_shared<DefaultBg>(*host));
-  for (int step = 0; step < 2000 && !bg->fog; ++step) {
-    world->loop().runUntil([&] { return bg->fog != nullptr; }, 5);
-    world->advance(1);
-  }
+  auto bg = addCityBackground();
   ASSERT_NE(bg->fog, nullptr);
   const float offset = bg->fog->offset();
   EXPECT_EQ(secondsUntil([&] { return bg->fog2->alpha() > 0; }, 150), -1) << "no colour change";

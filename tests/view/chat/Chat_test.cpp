@@ -442,6 +442,15 @@ TEST_F(ChatTest, AtTheLargestTextSizeTheBarGrowsToHoldItsLinesAndTheListMakesRoo
   EXPECT_TRUE(fits(*bottom->decisionLabel(), bottom->sendButton()->x() + 12));
   EXPECT_NEAR(lastMessage()->textField()->fontSize(), 45, 0.01);
   ASSERT_NE(bottom->candidate(), nullptr);  // the offer is still the one on the page in view
+  if (const char* dir = std::getenv("VEDRA_SCREENSHOTS")) {
+    auto name = std::make_shared<Node>();
+    name->id = 9000;
+    name->type = Node::INPUT;
+    name->nodePayload = {{"text_id", "Your name"}};
+    bottom->setInputMode(name, [](const std::string&) {});
+    play(500);
+    screenshot(std::string(dir) + "/chat_name_input_150.png");
+  }
 
   auto offer = std::make_shared<Node>();
   offer->id = 9001;

@@ -51,6 +51,7 @@
 #include "view/components/chat/entries/DecisionList.h"
 #include "view/components/chat/entries/FadeText.h"
 #include "view/components/header/Header.h"
+#include "view/components/header/MainMenu.h"
 
 namespace vedra {
 namespace {
@@ -227,6 +228,12 @@ class SetPiecesTest : public ::testing::Test {
           return false;
         },
         limitMs);
+  }
+
+  void press(fw::Key key) {
+    fw::KeyEvent event;
+    event.key = key;
+    stage().handleKey(event);
   }
 
   // The decision on offer with that text is sent.
@@ -504,6 +511,107 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   wait(1200);
   EXPECT_FLOAT_EQ(end->alpha(), 1);
   EXPECT_GT(brightness(shot("end_screen.png")), 40);  // the dawn, not the dark of the line
+}
+
+TEST_F(SetPiecesTest, EnterStartsTheStoryAndEscapeClosesItsOverlaysBeforeTheMenuOrChatSeeThem) {
+  start();
+  auto menuOpen = [&] { return app->views()->mainMenu()->isOpen(); };
+  // The start screen: Enter presses start once the button shows.
+  ASSERT_TRUE(play([&] { return startScreen() && startScreen()->startButton(); }, 5000));
+  wait(2600);
+  press(fw::Key::Enter);
+  EXPECT_TRUE(startScreen()->isPressed());
+  ASSERT_TRUE(play([&] { return setting("app_init") == 1; }, 12000));
+
+  // The title page: Enter waits for the forward button, Escape closes it halfway typed.
+  ASSERT_TRUE(play([&] { return overlay<Schreibmaschine>("Schreibmaschine") != nullptr; }, 30000));
+  auto title = overlay<Schreibmaschine>("Schreibmaschine");
+  wait(2600);
+  press(fw::Key::Enter);
+  wait(1000);
+  EXPECT_EQ(overlay<Schreibmaschine>("Schreibmaschine"), title);
+  EXPECT_FALSE(title->isTyped());
+  press(fw::Key::Escape);
+  wait(1000);
+  press(fw::Key::Escape);  // the page on its way out still takes every key
+  ASSERT_TRUE(play([&] { return shows("I have Liv's notebook."); }, 10000));
+  EXPECT_FALSE(menuOpen());
+  EXPECT_EQ(times("I have Liv's notebook."), 1);
+
+  // The series: Right and Left turn its pages, Enter works only where the forward button shows.
+  ASSERT_TRUE(play([&] { return overlay<PictureSeries>("PictureSeries") != nullptr; }, 30000));
+  auto series = overlay<PictureSeries>("PictureSeries");
+  wait(2100);
+  struct Step {
+    fw::Key key;
+    int page;
+  } steps[] = {{fw::Key::Right, 1}, {fw::Key::Enter, 1}, {fw::Key::Right, 2},
+               {fw::Key::Right, 2}, {fw::Key::Left, 1},  {fw::Key::Right, 2}};
+  for (const Step& step : steps) {
+    press(step.key);
+    wait(400);
+    EXPECT_EQ(series->selectedIndex(), step.page);
+    EXPECT_EQ(overlay<PictureSeries>("PictureSeries"), series) << "closed early";
+  }
+  EXPECT_FALSE(menuOpen());
+  press(fw::Key::Enter);
+  ASSERT_TRUE(play([&] { return shows("Did you read that?"); }, 10000));
+
+  // The chapter page, typed to its end: Enter presses forward.
+  ASSERT_TRUE(play([&] { return overlay<Schreibmaschine>("Schreibmaschine") != nullptr; }, 30000));
+  auto page = overlay<Schreibmaschine>("Schreibmaschine");
+  ASSERT_TRUE(play([&] { return page->isTyped(); }, 10000));
+  wait(800);
+  press(fw::Key::Enter);
+  wait(2100);
+  EXPECT_EQ(overlay<Schreibmaschine>("Schreibmaschine"), nullptr);
+
+  // The game over takes Escape only once its close button shows.
+  ASSERT_TRUE(play([&] { return app->views()->gameOverScreen() != nullptr; }, 30000));
+  GameOverScreen* over = app->views()->gameOverScreen();
+  ASSERT_TRUE(play([&] { return over->isOpen(); }, 2000));
+  press(fw::Key::Escape);
+  wait(1000);
+  EXPECT_TRUE(over->isOpen());
+  EXPECT_FALSE(menuOpen());
+  wait(3500);
+  press(fw::Key::Escape);
+  ASSERT_TRUE(play([&] { return shows("You came back."); }, 10000));
+  EXPECT_FALSE(over->visible());
+
+  // The last night's game over: Enter lives the night again.
+  ASSERT_TRUE(playThrough([&] { return shows("Once more from the start."); }));
+  decide("Stay where you are.");
+  ASSERT_TRUE(play([&] {
+    return app->views()->gameOverScreen29() && app->views()->gameOverScreen29()->isOpen();
+  }, 30000));
+  wait(500);
+  press(fw::Key::Enter);
+  ASSERT_TRUE(play([&] { return times("Once more from the start.") == 2; }, 20000));
+  EXPECT_FALSE(menuOpen());
+
+  // The fading line: Escape lets it go at once and the story reaches its end.
+  decide("Run!");
+  ASSERT_TRUE(play([&] { return overlay<FadeText>("FadeText") != nullptr; }, 20000));
+  auto fade = overlay<FadeText>("FadeText");
+  wait(1000);
+  press(fw::Key::Escape);
+  EXPECT_FALSE(fade->isRunning());
+  EXPECT_FLOAT_EQ(fade->text()->alpha(), 0);
+  EXPECT_FLOAT_EQ(chat()->alpha(), 0);
+  ASSERT_TRUE(play([&] { return overlay<EndScreen>("EndScreen") != nullptr; }, 2000));
+  EXPECT_FALSE(menuOpen());
+
+  // A full-screen picture over the end screen goes back on Escape; the next Escape is the menu's.
+  app->showFullscreenPicture({{"filename", "pic_lake"}}, -1, -1, 100, 80);
+  wait(600);
+  press(fw::Key::Escape);
+  wait(600);
+  EXPECT_EQ(overlay<PictureShow>("PictureShow", "topLayer"), nullptr);
+  EXPECT_FALSE(menuOpen());
+  press(fw::Key::Escape);
+  wait(500);
+  EXPECT_TRUE(menuOpen());
 }
 
 TEST_F(SetPiecesTest, AFullScreenPictureFliesOutTurnsWidePicturesAndGoesBackOnATap) {

@@ -81,7 +81,8 @@ void ParallaxImage::place() {
 
 bool ParallaxImage::shown() const {
   if (!stage()) return false;
-  for (const fw::DisplayObject* o = this; o; o = o->parent()) {
+  if (!visible()) return false;
+  for (const fw::DisplayObject* o = parent(); o; o = o->parent()) {
     if (!o->visible() || o->alpha() <= 0) return false;
   }
   return true;

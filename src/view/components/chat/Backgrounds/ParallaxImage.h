@@ -41,7 +41,9 @@ class ParallaxImage : public MainView {
  private:
   void drift();
   void place();
-  // On the stage, and neither it nor an ancestor is hidden or fully transparent.
+  // On the stage, and neither it nor an ancestor is hidden, nor an ancestor fully transparent.
+  // Its own transparency does not count: the red band waits unseen for its turn and must lie
+  // exactly over the plain one when it fades in.
   bool shown() const;
 
   ChatHost& chat_;

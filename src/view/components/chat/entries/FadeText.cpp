@@ -59,12 +59,28 @@ void FadeText::buildView() {
                                           .setDelay(TEXT_SHOWN)
                                           .animate(text_.get(), &fw::DisplayObject::alpha,
                                                    &fw::DisplayObject::setAlpha, 0)
-                                          .onComplete(lifetime.wrap([this] {
-                                            if (hooks_.faded) hooks_.faded();
-                                          }))
+                                          .onComplete(lifetime.wrap([this] { finish(); }))
                                           .setGuard(lifetime));
                   }))
                   .setGuard(lifetime));
+}
+
+void FadeText::finish() {
+  if (done_) return;
+  done_ = true;
+  if (hooks_.faded) hooks_.faded();
+}
+
+bool FadeText::handleOverlayKey(const fw::KeyEvent& key) {
+  if (!isRunning()) return false;
+  if (isCloseKey(key)) {
+    app.juggler().removeTweens(this);
+    if (backdrop_) backdrop_->setAlpha(1);
+    if (text_) text_->setAlpha(0);
+    if (hooks_.hideChat) hooks_.hideChat();
+    finish();
+  }
+  return true;
 }
 
 void FadeText::dropView() {

@@ -30,6 +30,10 @@ class FadeText : public MainView {
 
   FadeText(ViewHost& host, NodePtr node, Hooks hooks);
 
+  // Escape lets the line go at once: the chat goes dark as at its end and the story goes on.
+  bool handleOverlayKey(const fw::KeyEvent& key) override;
+  bool isRunning() const { return ran_ && !done_; }
+
   NodePtr node;
 
   const std::shared_ptr<fw::Image>& backdrop() const { return backdrop_; }
@@ -40,10 +44,13 @@ class FadeText : public MainView {
   void dropView() override;
 
  private:
+  void finish();
+
   Hooks hooks_;
   std::shared_ptr<fw::Image> backdrop_;
   std::shared_ptr<fw::TextField> text_;
   bool ran_ = false;
+  bool done_ = false;  // the line has gone and the story went on
 };
 
 }  // namespace vedra
