@@ -288,10 +288,17 @@ def main():
 
     try:
         # 1. The player plays the shipped story to one of its endings.
-        done = player.game.run("--time-scale", "200000", "--autoplay", ENDING_SEED,
-                               "--config", player.config, timeout=240)
-        if done.returncode != 0:
-            raise AssertionError("the autoplay did not reach the end: " + done.stderr[-2000:])
+        # A run stopped from outside (a loaded machine's signals) resumes where it stood.
+        played = os.path.join(folder, "transcript-autoplay.txt")
+        for attempt in range(3):
+            done = player.game.run("--time-scale", "200000", "--autoplay", ENDING_SEED,
+                                   "--config", player.config, "--transcript", played, timeout=240)
+            if done.returncode != 0 or "the end of the story" in read(played):
+                break
+            print("the autoplay stopped before the end (attempt %d); going on" % (attempt + 1))
+        if done.returncode != 0 or "the end of the story" not in read(played):
+            raise AssertionError("the autoplay did not reach the end (exit %d): %s"
+                                 % (done.returncode, done.stderr[-2000:]))
         nodes_before = player.count("SELECT count(*) FROM nodes")
         seen = len(server.requests())
         player.start()

@@ -4,7 +4,7 @@
 // that records every notification it is sent (Debian's python3 with python3-dbus and
 // python3-gi). Both processes are ended by their pid when the object goes.
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,27 +19,29 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
-
 namespace vedra::testsupport {
 
-// A child whose stdout is a pipe; the first line it prints is read back.
+// A child (by absolute path) whose stdout is a pipe; the first line it prints is read back.
 class Child {
  public:
   explicit Child(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // A test that dies takes its helpers with it, instead of leaving them to hold its output.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execv(args[0], args.data());
+      _exit(127);
+    }
     close(fds[1]);
-    if (rc != 0) {
+    if (pid_ < 0) {
       close(fds[0]);
       throw std::runtime_error("cannot start " + argv[0]);
     }
@@ -86,7 +88,7 @@ class PrivateSessionBus {
 </busconfig>
 )";
     daemon_ = std::make_unique<Child>(std::vector<std::string>{
-        "dbus-daemon", "--config-file=" + config_, "--nofork", "--print-address=1"});
+        "/usr/bin/dbus-daemon", "--config-file=" + config_, "--nofork", "--print-address=1"});
     address_ = daemon_->firstLine();
     if (address_.empty()) throw std::runtime_error("dbus-daemon printed no address");
   }
@@ -101,11 +103,15 @@ class PrivateSessionBus {
 // Owns org.freedesktop.Notifications on the bus and writes each Notify call to a file.
 class NotificationReceiver {
  public:
-  NotificationReceiver(const std::string& address, const std::string& file) : file_(file) {
-    child_ = std::make_unique<Child>(std::vector<std::string>{
+  // stall: the server records each notification and never answers (a hung desktop).
+  NotificationReceiver(const std::string& address, const std::string& file, bool stall = false)
+      : file_(file) {
+    std::vector<std::string> argv{
         "/usr/bin/python3",
         std::string(VEDRA_TEST_SOURCE_DIR) + "/tests/support/notification_receiver.py", address,
-        file});
+        file};
+    if (stall) argv.push_back("--stall");
+    child_ = std::make_unique<Child>(argv);
     if (child_->firstLine() != "ready") throw std::runtime_error("the receiver did not start");
   }
 

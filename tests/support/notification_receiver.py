@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A desktop notification server for tests: owns org.freedesktop.Notifications on the bus at
 ADDRESS and appends every Notify call to FILE as one JSON line. Prints "ready" once it owns the
-name."""
+name. With --stall it records each call and never answers it (a hung server)."""
 import json
 import sys
 
@@ -15,18 +15,22 @@ PATH = "/org/freedesktop/Notifications"
 
 
 class Receiver(dbus.service.Object):
-    def __init__(self, bus, out):
+    def __init__(self, bus, out, stall):
         super().__init__(bus, PATH)
         self.out = out
+        self.stall = stall
         self.count = 0
 
-    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app_name, replaces_id, icon, summary, body, actions, hints, timeout):
+    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u",
+                         async_callbacks=("reply", "fail"))
+    def Notify(self, app_name, replaces_id, icon, summary, body, actions, hints, timeout,
+               reply, fail):
         self.count += 1
         self.out.write(json.dumps({"app_name": str(app_name), "icon": str(icon),
                                    "summary": str(summary), "body": str(body)}) + "\n")
         self.out.flush()
-        return dbus.UInt32(self.count)
+        if not self.stall:
+            reply(dbus.UInt32(self.count))
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
     def GetCapabilities(self):
@@ -43,10 +47,11 @@ class Receiver(dbus.service.Object):
 
 def main():
     address, path = sys.argv[1], sys.argv[2]
+    stall = "--stall" in sys.argv[3:]
     DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(address)
     out = open(path, "a", encoding="utf-8")
-    receiver = Receiver(bus, out)
+    receiver = Receiver(bus, out, stall)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     GLib.MainLoop().run()

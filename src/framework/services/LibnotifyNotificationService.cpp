@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include <gio/gio.h>
 #include <libnotify/notify.h>
 
 #include "framework/core/Log.h"
@@ -28,18 +30,29 @@ LibnotifyNotificationService::LibnotifyNotificationService(EventLoop& loop, std:
       appName_(std::move(appName)),
       iconName_(std::move(iconName)),
       supported_(sessionBusAvailable()) {
-  if (supported_) worker_ = std::thread([this] { work(); });
+  if (supported_) {
+    worker_ = std::thread(
+        [outbox = outbox_, app = appName_, icon = iconName_] { work(outbox, app, icon); });
+  }
 }
 
 LibnotifyNotificationService::~LibnotifyNotificationService() {
   cancelAll();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    outbox_.clear();  // what was not sent yet is of no use once the game has closed
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(outbox_->mutex);
+  outbox_->stopping = true;
+  outbox_->waiting.clear();  // what was not sent yet is of no use once the game has closed
+  outbox_->wake.notify_all();
+  // A server that does not answer must not hold the game's closing.
+  const bool done = outbox_->wake.wait_for(lock, std::chrono::milliseconds(STOP_WAIT_MS),
+                                           [this] { return outbox_->finished; });
+  if (!done) outbox_->abandoned = true;
+  lock.unlock();
+  if (done) {
+    worker_.join();
+  } else {
+    worker_.detach();
   }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
 }
 
 NotificationAuth LibnotifyNotificationService::authStatus() const {
@@ -76,34 +89,40 @@ void LibnotifyNotificationService::fire(int64_t key) {
 
 void LibnotifyNotificationService::showLater(const LocalNotification& notification) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outbox_.push_back(notification);
+    std::lock_guard<std::mutex> lock(outbox_->mutex);
+    outbox_->waiting.push_back(notification);
   }
-  wake_.notify_one();
+  outbox_->wake.notify_all();
 }
 
 int64_t LibnotifyNotificationService::shown() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return shown_;
+  std::lock_guard<std::mutex> lock(outbox_->mutex);
+  return outbox_->shown;
 }
 
-void LibnotifyNotificationService::work() {
-  bool ready = notify_init(appName_.c_str());
+void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
+                                        const std::string& appName, const std::string& iconName) {
+  // libnotify talks over the process's shared session connection. GIO would end the whole
+  // process when that bus goes away (a desktop session restarting); the game keeps running.
+  // The connection is a singleton only while someone holds it: the worker holds it throughout.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+  bool ready = notify_init(appName.c_str());
   bool complained = false;
   for (;;) {
     LocalNotification next;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !outbox_.empty(); });
-      if (stopping_) break;
-      next = std::move(outbox_.front());
-      outbox_.pop_front();
+      std::unique_lock<std::mutex> lock(outbox->mutex);
+      outbox->wake.wait(lock, [&] { return outbox->stopping || !outbox->waiting.empty(); });
+      if (outbox->stopping) break;
+      next = std::move(outbox->waiting.front());
+      outbox->waiting.pop_front();
     }
     GError* error = nullptr;
     if (ready) {
       NotifyNotification* shown = notify_notification_new(
-          next.title.c_str(), next.body.c_str(), iconName_.empty() ? nullptr : iconName_.c_str());
-      notify_notification_set_app_name(shown, appName_.c_str());
+          next.title.c_str(), next.body.c_str(), iconName.empty() ? nullptr : iconName.c_str());
+      notify_notification_set_app_name(shown, appName.c_str());
       notify_notification_show(shown, &error);
       g_object_unref(shown);
       // Nobody runs a GLib loop here: the server's replies about closed notifications are
@@ -111,9 +130,21 @@ void LibnotifyNotificationService::work() {
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
     }
+    {
+      std::lock_guard<std::mutex> lock(outbox->mutex);
+      // Left behind by a closing game: touch nothing of the process any more.
+      if (outbox->abandoned) {
+        if (error) g_error_free(error);
+        return;
+      }
+      if (outbox->stopping) {
+        if (error) g_error_free(error);
+        break;
+      }
+    }
     if (ready && !error) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++shown_;
+      std::lock_guard<std::mutex> lock(outbox->mutex);
+      ++outbox->shown;
     } else if (!complained) {
       // Once per game: a desktop without a notification server stays quiet after that.
       complained = true;
@@ -123,6 +154,10 @@ void LibnotifyNotificationService::work() {
     if (error) g_error_free(error);
   }
   if (ready) notify_uninit();
+  if (bus) g_object_unref(bus);
+  std::lock_guard<std::mutex> lock(outbox->mutex);
+  outbox->finished = true;
+  outbox->wake.notify_all();
 }
 
 }  // namespace fw

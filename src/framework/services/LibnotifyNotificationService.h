@@ -7,11 +7,13 @@
 // desktop keeps no schedule of its own).
 //
 // Scheduling and timers run on the UI thread; the D-Bus calls run on one worker thread of the
-// service, so a slow notification server never stalls a frame.
+// service, so a slow notification server never stalls a frame, nor the game's closing: a worker
+// still waiting for the server then is left to end with the process.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +26,8 @@ namespace fw {
 
 class LibnotifyNotificationService : public LocalNotificationService {
  public:
+  static constexpr int STOP_WAIT_MS = 500;  // the longest closing waits for the notification server
+
   // appName: the sender the desktop shows; iconName: a themed icon name or a file, may be empty.
   LibnotifyNotificationService(EventLoop& loop, std::string appName, std::string iconName = "");
   ~LibnotifyNotificationService() override;
@@ -51,9 +55,21 @@ class LibnotifyNotificationService : public LocalNotificationService {
   int64_t shown() const;
 
  private:
+  // What the UI thread and the worker share; the worker holds it too, so it may outlive us.
+  struct Outbox {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<LocalNotification> waiting;
+    bool stopping = false;
+    bool finished = false;   // the worker has left its loop
+    bool abandoned = false;  // closing did not wait for the worker any longer
+    int64_t shown = 0;
+  };
+
   void fire(int64_t key);
   void showLater(const LocalNotification& notification);
-  void work();
+  static void work(const std::shared_ptr<Outbox>& outbox, const std::string& appName,
+                   const std::string& iconName);
 
   EventLoop& loop_;
   const std::string appName_;
@@ -70,11 +86,7 @@ class LibnotifyNotificationService : public LocalNotificationService {
   std::map<int64_t, Waiting> timers_;  // by id (or key)
   Lifetime lifetime_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<LocalNotification> outbox_;
-  bool stopping_ = false;
-  int64_t shown_ = 0;
+  std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();
   std::thread worker_;
 };
 

@@ -70,7 +70,9 @@ class LibnotifyTest : public ::testing::Test {
   EventLoop loop{clock};
   TempDir dir;
   std::optional<NotificationReceiver> receiver;
-  void startReceiver() { receiver.emplace(Bus::bus->address(), dir.file("notify.jsonl")); }
+  void startReceiver(bool stall = false) {
+    receiver.emplace(Bus::bus->address(), dir.file("notify.jsonl"), stall);
+  }
 };
 
 TEST_F(LibnotifyTest, WhatFallsDueWhileTheGameIsInTheBackgroundReachesTheDesktop) {
@@ -110,6 +112,10 @@ TEST_F(LibnotifyTest, WhatFallsDueWhileTheGameIsInTheBackgroundReachesTheDesktop
   const auto calls = receiver->calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1]["body"], "Earth to Mia");
+  // The server's answer reaches the worker a moment after the server has the notification.
+  for (int i = 0; i < 500 && service.shown() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(service.shown(), 2);
 }
 
@@ -152,6 +158,45 @@ TEST_F(LibnotifyTest, WithoutANotificationServerOrWithoutABusNothingShowsAndNoth
   } else {
     unsetenv("XDG_RUNTIME_DIR");
   }
+}
+
+TEST_F(LibnotifyTest, AServerThatNeverAnswersDoesNotHoldTheGamesClosing) {
+  startReceiver(/*stall=*/true);
+  auto service = std::make_unique<LibnotifyNotificationService>(loop, "Vedra");
+  service->setAppInForeground(false);
+  service->schedule(reminder(1, "Are you there?", 0));
+  service->schedule(reminder(2, "Bist du da? ", 0));
+  loop.advance(10);
+  ASSERT_TRUE(receiver->waitFor(1));  // the first call hangs in the server
+  const auto before = std::chrono::steady_clock::now();
+  service.reset();
+  // D-Bus itself would wait 25 s for the answer.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(receiver->calls().size(), 1u);
+}
+
+TEST_F(LibnotifyTest, ASessionBusThatGoesAwayNoLongerEndsTheGame) {
+  vedra::testsupport::LockedLog logs;
+  TempDir own;
+  auto session = std::make_unique<PrivateSessionBus>(own.path());
+  setenv("DBUS_SESSION_BUS_ADDRESS", session->address().c_str(), 1);
+  {
+    NotificationReceiver server(session->address(), own.file("notify.jsonl"));
+    LibnotifyNotificationService service(loop, "Vedra");
+    service.setAppInForeground(false);
+    service.schedule(reminder(1, "Are you there?", 0));
+    loop.advance(10);
+    ASSERT_TRUE(server.waitFor(1));
+    session.reset();  // the desktop session restarts under the running game
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    service.schedule(reminder(2, "Bist du da? ", 0));
+    loop.advance(10);
+    for (int i = 0; i < 500 && !logs.mentions("desktop notifications are not shown"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logs.mentions("desktop notifications are not shown"));
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", Bus::bus->address().c_str(), 1);
 }
 
 }  // namespace
