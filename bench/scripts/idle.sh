@@ -43,7 +43,7 @@ prepare() {
   case $1 in
     start-screen) return ;;
     decision | input | wait) args=(--autoplay 1 --autoplay-stop "$1") ;;
-    game-over) args=(--autoplay 2) ;;
+    game-over) args=(--autoplay 2 --autoplay-stop gameover) ;;
     end) args=(--autoplay 6) ;;
   esac
   "$bin" --headless --assets "$build/assets" --data-dir "$storage" --time-scale 200000 \

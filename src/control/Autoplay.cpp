@@ -132,7 +132,7 @@ void Autoplay::screenOpened(const std::string& name, std::function<void()> close
 
 void Autoplay::gameOverShown(const NodePtr& node, std::function<void()> close) {
   line("screen", "[game over]");
-  if (!playing() || ended_) return;
+  if (!playing() || ended_ || stopsAt("gameover")) return;
   if (close) {
     after(READ_MS, std::move(close));
     return;

@@ -56,8 +56,8 @@ class Autoplay {
     std::string transcriptFile;       // appended to (a restarted game goes on in the same file)
     // The game has reached an end (game over or the story's end) while playing: App quits.
     std::function<void()> onEnd;
-    // Set: the game plays until it first rests at this ("decision", "input", or "wait": a busy
-    // wait of a minute or more), then quits there without answering (onEnd), so the next start
+    // Set: the game plays until it first rests at this ("decision", "input", "gameover", or
+    // "wait": a busy wait of a minute or more), then quits there without answering (onEnd), so the next start
     // finds the stored game waiting at that point.
     std::string stopAt;
   };
