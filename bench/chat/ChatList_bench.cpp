@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../ViewsOnlyHost.h"
 #include "framework/controls/ScrollContainer.h"
 #include "framework/controls/StageJuggler.h"
 #include "framework/core/Clock.h"
@@ -24,42 +25,6 @@
 #include "view/components/chat/entries/DayEntry.h"
 
 namespace {
-
-// The list needs the assets, the loop and the stage's juggler; no story at all.
-class ListOnlyHost : public vedra::ChatHost {
- public:
-  ListOnlyHost(fw::EventLoop& loop, fw::Stage& stage, vedra::AssetManager& assets)
-      : loop_(loop), stage_(stage), assets_(assets) {}
-  std::string transl(const std::string& key) override { return key; }
-  vedra::AssetManager& assets() override { return assets_; }
-  fw::EventLoop& loop() override { return loop_; }
-  fw::Juggler& juggler() override { return fw::StageJuggler::of(stage_); }
-  void log(std::string_view line, fw::LogLevel level) override { fw::Log::write(level, line); }
-  vedra::NodesModel* nodesModel() override { return nullptr; }
-  vedra::VariablesModel* variablesModel() override { return nullptr; }
-  vedra::SettingsModel* settingsModel() override { return nullptr; }
-  vedra::ChatController* chatController() override { return nullptr; }
-  vedra::ChatTypePtr activeChatType() override { return nullptr; }
-  vedra::IHeader* header() override { return nullptr; }
-  vedra::IPopup* popup() override { return nullptr; }
-  vedra::BusyCountdown* busyCountdown() override { return nullptr; }
-  bool isSoundActive() const override { return false; }
-  double headerHeight() const override { return 107; }
-  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()>) override {
-    return nullptr;
-  }
-  void showStoryOverlay(const vedra::NodePtr&, std::function<void()>) override {}
-  void rateApp() override {}
-  void shareApp() override {}
-  fw::EventDispatcher* appEvents() override { return &events; }
-
-  fw::EventDispatcher events;
-
- private:
-  fw::EventLoop& loop_;
-  fw::Stage& stage_;
-  vedra::AssetManager& assets_;
-};
 
 struct World {
   World() : loop(std::make_shared<fw::RealClock>()), display(loop, options()), assets(loop, nullptr, nullptr), host(loop, display.stage(), assets) {
@@ -79,7 +44,7 @@ struct World {
   fw::EventLoop loop;
   fw::Display display;
   vedra::AssetManager assets;
-  ListOnlyHost host;
+  vedra::bench::ViewsOnlyHost host;
 };
 
 World& world() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../ViewsOnlyHost.h"
 #include "framework/controls/StageJuggler.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventDispatcher.h"
@@ -23,42 +24,6 @@
 #include "view/components/chat/Backgrounds/DefaultBg.h"
 
 namespace {
-
-// The background needs the assets, the loop and the stage's juggler; no story at all.
-class BackgroundOnlyHost : public vedra::ChatHost {
- public:
-  BackgroundOnlyHost(fw::EventLoop& loop, fw::Stage& stage, vedra::AssetManager& assets)
-      : loop_(loop), stage_(stage), assets_(assets) {}
-  std::string transl(const std::string& key) override { return key; }
-  vedra::AssetManager& assets() override { return assets_; }
-  fw::EventLoop& loop() override { return loop_; }
-  fw::Juggler& juggler() override { return fw::StageJuggler::of(stage_); }
-  void log(std::string_view line, fw::LogLevel level) override { fw::Log::write(level, line); }
-  vedra::NodesModel* nodesModel() override { return nullptr; }
-  vedra::VariablesModel* variablesModel() override { return nullptr; }
-  vedra::SettingsModel* settingsModel() override { return nullptr; }
-  vedra::ChatController* chatController() override { return nullptr; }
-  vedra::ChatTypePtr activeChatType() override { return nullptr; }
-  vedra::IHeader* header() override { return nullptr; }
-  vedra::IPopup* popup() override { return nullptr; }
-  vedra::BusyCountdown* busyCountdown() override { return nullptr; }
-  bool isSoundActive() const override { return false; }
-  double headerHeight() const override { return 107; }
-  std::shared_ptr<fw::DisplayObject> showStartScreen(std::function<void()>) override {
-    return nullptr;
-  }
-  void showStoryOverlay(const vedra::NodePtr&, std::function<void()>) override {}
-  void rateApp() override {}
-  void shareApp() override {}
-  fw::EventDispatcher* appEvents() override { return &events; }
-
-  fw::EventDispatcher events;
-
- private:
-  fw::EventLoop& loop_;
-  fw::Stage& stage_;
-  vedra::AssetManager& assets_;
-};
 
 double threadCpuSeconds() {
   timespec t{};
@@ -95,7 +60,7 @@ int main(int argc, char** argv) {
   fw::Display display(loop, options);
   vedra::AssetManager assets(loop, nullptr, nullptr);
   assets.setInstallDir(std::filesystem::path(VEDRA_BENCH_ASSETS_DIR).parent_path().string());
-  BackgroundOnlyHost host(loop, display.stage(), assets);
+  vedra::bench::ViewsOnlyHost host(loop, display.stage(), assets);
   auto bg = display.stage().addChild(std::make_shared<vedra::DefaultBg>(host));
   while (!bg->fog) loop.runOnce(10);
   runFor(loop, 1000);

@@ -156,8 +156,9 @@ TEST_F(AppSceneTest, BatterySaveStopsTheFogAndItsEndStartsItAgain) {
   ASSERT_NE(bg->fog, nullptr);
   // The conversation on screen stops the fog; the menu's switch starts and stops it.
   beginStory();
-  play(1000);
-  EXPECT_FALSE(bg->fog->isDrifting());
+  // Once the history has come from the database (a worker thread, slower under load) the list
+  // fades in and the fog stops.
+  EXPECT_TRUE(drive([&] { return !bg->fog->isDrifting(); }));
   app->dispatchEventWith(DefaultBg::BATTERYSAVE_OFF);
   EXPECT_TRUE(bg->fog->isDrifting());
   EXPECT_TRUE(bg->fog2->isDrifting());

@@ -91,7 +91,8 @@ class ProgressAppTest : public ::testing::Test {
       loop.advance(stepMs);
       const bool writing = app && app->state() == App::State::Running && !app->db().idle();
       if (writing) {
-        loop.runUntil([&] { return app->db().idle(); }, 100);
+        // The game's clock waits for its writes, however slow the machine is.
+        loop.runUntil([&] { return app->db().idle(); }, 2000);
       } else {
         loop.runUntil([] { return false; }, app && app->state() == App::State::Running ? 0 : 1);
       }

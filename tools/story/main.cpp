@@ -41,6 +41,14 @@ void report(const Diagnostics& diagnostics) {
               << " warning(s)\n";
 }
 
+// The database key of --key, or the game's own without it; nothing when the digits are wrong.
+std::optional<std::string> keyOption(const std::string& hex) {
+  if (hex.empty()) return std::string(vedra::DEFAULT_DB_PASS);
+  auto parsed = StoryCompiler::keyFromHex(hex);
+  if (!parsed) std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
+  return parsed;
+}
+
 // --- cover ----------------------------------------------------------------------------------
 struct CoverArgs {
   std::string database;
@@ -57,15 +65,9 @@ struct CoverArgs {
 };
 
 int runCover(const CoverArgs& args) {
-  std::string key = vedra::DEFAULT_DB_PASS;
-  if (!args.keyHex.empty()) {
-    auto parsed = StoryCompiler::keyFromHex(args.keyHex);
-    if (!parsed) {
-      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
-      return 2;
-    }
-    key = *parsed;
-  }
+  auto keyGiven = keyOption(args.keyHex);
+  if (!keyGiven) return 2;
+  const std::string key = *keyGiven;
   if (args.every == (args.random > 0)) {
     std::cerr << "cover takes either --random N (with --seed S) or --every\n";
     return 2;
@@ -158,15 +160,9 @@ int runGraph(const GraphArgs& args) {
 
 int runDiff(const std::string& database, const std::string& storyDir, const std::string& lockPath,
             const std::string& keyHex) {
-  std::string key = vedra::DEFAULT_DB_PASS;
-  if (!keyHex.empty()) {
-    auto parsed = StoryCompiler::keyFromHex(keyHex);
-    if (!parsed) {
-      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
-      return 2;
-    }
-    key = *parsed;
-  }
+  auto keyGiven = keyOption(keyHex);
+  if (!keyGiven) return 2;
+  const std::string key = *keyGiven;
   std::string error;
   auto before = vedra::story::StoryGraph::fromDatabase(database, key, &error);
   if (!before) {
@@ -256,15 +252,9 @@ std::string secondAfter(const std::string& stamp) {
 }
 
 int runPatch(PatchArgs args) {
-  std::string key = vedra::DEFAULT_DB_PASS;
-  if (!args.keyHex.empty()) {
-    auto parsed = StoryCompiler::keyFromHex(args.keyHex);
-    if (!parsed) {
-      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
-      return 2;
-    }
-    key = *parsed;
-  }
+  auto keyGiven = keyOption(args.keyHex);
+  if (!keyGiven) return 2;
+  const std::string key = *keyGiven;
   static const std::regex stampForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
   const bool stampGiven = !args.stamp.empty();
   if (!stampGiven) args.stamp = StoryCompiler::defaultStamp();
@@ -524,15 +514,9 @@ int main(int argc, char** argv) {
   if (patchCommand->parsed()) return runPatch(patchArgs);                           // patch
   if (play->parsed()) {
     fw::Log::setMinLevel(fw::LogLevel::Warning);  // the transcript is the output
-    playOptions.key = vedra::DEFAULT_DB_PASS;
-    if (!playKeyHex.empty()) {
-      auto key = StoryCompiler::keyFromHex(playKeyHex);
-      if (!key) {
-        std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
-        return vedra::play::PlayEngine::EXIT_USAGE;
-      }
-      playOptions.key = *key;
-    }
+    auto key = keyOption(playKeyHex);
+    if (!key) return vedra::play::PlayEngine::EXIT_USAGE;
+    playOptions.key = *key;
     auto list = vedra::play::PlayEngine::parseChoices(choices);
     if (!list) {
       std::cerr << "--choices takes numbers from 1 up, separated by commas (1,2,1)\n";
@@ -545,11 +529,8 @@ int main(int argc, char** argv) {
     return result.code;
   }
   if (!keyHex.empty()) {
-    auto key = StoryCompiler::keyFromHex(keyHex);
-    if (!key) {
-      std::cerr << "--key takes 32 hex digits (the 16 bytes of the key)\n";
-      return StoryCompiler::EXIT_USAGE;
-    }
+    auto key = keyOption(keyHex);
+    if (!key) return StoryCompiler::EXIT_USAGE;
     options.key = *key;
   }
 

@@ -112,6 +112,8 @@ class RunningServer {
     endpoints.install(server);
     port = server.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server.listen_after_bind(); });
+    // stop() does nothing before the loop runs: a test that ends at once would hang in join.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~RunningServer() {
     endpoints.releaseHangingRequests();

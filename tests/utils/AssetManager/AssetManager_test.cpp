@@ -11,6 +11,7 @@
 
 #include <SDL_image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -423,6 +424,8 @@ class RemoteAssets : public AssetManagerTest {
                 [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing before the loop runs: a test that ends at once would hang in join.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     fw::HttpClient::Options options;
     options.allowPlainHttp = true;
     options.connectTimeoutMs = 2000;

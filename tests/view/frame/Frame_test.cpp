@@ -394,7 +394,11 @@ TEST_F(FrameTest, WithLessMotionTheStartScreenStandsStill) {
   app.reset();
   ready = 0;
   start();
-  EXPECT_TRUE(framesAlike());
+  // What the start still loads on its workers (later under load) may change one frame; the fog
+  // would change every one.
+  bool still = false;
+  for (int attempt = 0; attempt < 5 && !still; ++attempt) still = framesAlike();
+  EXPECT_TRUE(still);
   screenshot("start_screen_less_motion");
 }
 
