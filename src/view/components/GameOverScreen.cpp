@@ -11,33 +11,20 @@
 namespace vedra {
 
 GameOverScreen::GameOverScreen(ViewHost& host, Hooks hooks)
-    : MainView(host), hooks_(std::move(hooks)) {
-  setName("GameOverScreen");
-  setVisible(false);
-}
-
-void GameOverScreen::buildView() {
-  screens::whenTexture(app.assets(), "over", "assets/graphics/content/bgs/over.jpg",
-                       lifetime.wrap([this] {
-                         buildScreen();
-                         if (wanted_) open();
-                       }));
-}
+    : StoryScreen(host, "GameOverScreen", "over", "assets/graphics/content/bgs/over.jpg"),
+      hooks_(std::move(hooks)) {}
 
 void GameOverScreen::dropView() {
-  lifetime.reset();
   background_.reset();
   ratePanel_.reset();
   suggestion_.reset();
   promo_.reset();
   close_.reset();
-  built_ = open_ = closeWhenOffered_ = false;
-  MainView::dropView();
+  closeWhenOffered_ = false;
+  StoryScreen::dropView();
 }
 
 void GameOverScreen::buildScreen() {
-  if (built_ || !stage()) return;
-  built_ = true;
   const fw::Stage& st = *stage();
   const float width = st.stageWidth();
   const float height = st.stageHeight();
@@ -99,22 +86,7 @@ void GameOverScreen::buildScreen() {
   addChild(close_);
 }
 
-void GameOverScreen::show() {
-  if (!built_) {
-    wanted_ = true;  // opens once its picture is there
-    return;
-  }
-  open();
-}
-
-void GameOverScreen::open() {
-  wanted_ = false;
-  if (open_) return;  // a second game over leaves the open screen as it is
-  open_ = true;
-  app.juggler().removeTweens(this);
-  setAlpha(0);
-  setVisible(true);
-  fadeTo(this, 1, FADE_IN);
+void GameOverScreen::opened() {
   for (fw::DisplayObject* part : {static_cast<fw::DisplayObject*>(suggestion_.get()),
                                   static_cast<fw::DisplayObject*>(promo_.get()),
                                   static_cast<fw::DisplayObject*>(close_.get())}) {
@@ -142,34 +114,21 @@ void GameOverScreen::open() {
 
 void GameOverScreen::closeWhenOffered() {
   closeWhenOffered_ = true;
-  if (open_ && close_ && close_->touchable()) close();
+  if (isOpen() && close_ && close_->touchable()) close();
 }
 
 bool GameOverScreen::handleOverlayKey(const fw::KeyEvent& key) {
-  if (open_ && isCloseKey(key) && close_ && close_->touchable()) close();
+  if (isOpen() && isCloseKey(key) && close_ && close_->touchable()) close();
   return true;  // also while it fades out
 }
 
 void GameOverScreen::close() {
-  if (!open_) return;
-  open_ = closeWhenOffered_ = false;
+  if (!isOpen()) return;
+  closeWhenOffered_ = false;
   close_->setTouchable(false);
-  app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE_OUT)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
-                        .onComplete(lifetime.wrap([this] {
-                          setVisible(false);
-                          if (hooks_.closed) hooks_.closed();
-                        }))
-                        .setGuard(lifetime));
-}
-
-void GameOverScreen::fadeTo(fw::DisplayObject* part, float alpha, double seconds, double delay) {
-  app.juggler().add(
-      fw::Tween(this, seconds)
-          .setDelay(delay)
-          .animate(part, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, alpha)
-          .setGuard(lifetime));
+  leave([this] {
+    if (hooks_.closed) hooks_.closed();
+  });
 }
 
 }  // namespace vedra
