@@ -20,7 +20,8 @@ trap 'rm -rf "$data"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 hz=$(getconf CLK_TCK)
 
-# Ticks of all threads and of the non-audio ones: "total other".
+# Ticks of all threads and of the non-audio ones: "total other". Audio: SDL's mixing thread and
+# the game's sound decoders (the music is decoded while it streams).
 ticks() {
   local total=0 other=0 t name rest u s
   for t in /proc/"$1"/task/*; do
@@ -29,7 +30,7 @@ ticks() {
     rest=${rest##*) }
     read -r _ _ _ _ _ _ _ _ _ _ _ u s _ <<<"$rest"
     total=$((total + u + s))
-    case $name in SDLAudio*) ;; *) other=$((other + u + s)) ;; esac
+    case $name in SDLAudio* | vedra-sound | vedra-stream) ;; *) other=$((other + u + s)) ;; esac
   done
   echo "$total $other"
 }

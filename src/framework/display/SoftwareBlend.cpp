@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VEDRA_BLEND_AVX2 1
+#endif
 
 namespace fw::softwareBlend {
 namespace {
@@ -110,6 +114,82 @@ int modulatedRowSse2(const uint32_t* source, uint32_t* target, int n, uint32_t m
 }
 #endif
 
+#if defined(VEDRA_BLEND_AVX2)
+// The same eight pixels at a time, on machines that have AVX2 (unpacking and packing work within
+// each 128-bit half, so the pixels come back in their order).
+__attribute__((target("avx2"))) inline __m256i mulDiv255x16(__m256i a, __m256i b) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(1));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i alphaInEveryLane16(__m256i pixels16) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+__attribute__((target("avx2"))) int plainRowAvx2(const uint32_t* source, uint32_t* target, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i opaque = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i a32 = _mm256_srli_epi32(s, 24);
+    const __m256i skip = _mm256_cmpeq_epi32(a32, zero);
+    if (static_cast<uint32_t>(_mm256_movemask_epi8(skip)) == 0xFFFFFFFFu) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    const __m256i take = _mm256_cmpeq_epi32(a32, opaque);
+    __m256i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i s16 = half ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+      const __m256i d16 = half ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+      const __m256i a16 = alphaInEveryLane16(s16);
+      const __m256i factor = _mm256_blendv_epi8(a16, full, alphaLanes);
+      out[half] = _mm256_add_epi16(
+          _mm256_srli_epi16(_mm256_mullo_epi16(s16, factor), 8),
+          _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a16)), 8));
+    }
+    __m256i blended = _mm256_packus_epi16(out[0], out[1]);
+    blended = _mm256_blendv_epi8(blended, d, skip);
+    blended = _mm256_blendv_epi8(blended, s, take);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), blended);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int modulatedRowAvx2(const uint32_t* source, uint32_t* target,
+                                                     int n, uint32_t modulation) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i mod = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(modulation)), zero);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    __m256i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i s16 = half ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+      const __m256i d16 = half ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+      const __m256i tinted = mulDiv255x16(s16, mod);
+      const __m256i a16 = alphaInEveryLane16(tinted);
+      const __m256i factor = _mm256_blendv_epi8(a16, full, alphaLanes);
+      out[half] = _mm256_add_epi16(mulDiv255x16(_mm256_sub_epi16(full, a16), d16),
+                                   mulDiv255x16(tinted, factor));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 bool canDrawOnto(const SDL_Surface* target) {
@@ -123,14 +203,20 @@ bool canDrawOnto(const SDL_Surface* target) {
 void blendRow(const uint32_t* source, uint32_t* target, int n, uint32_t modulation) {
   int i = 0;
   if (modulation == 0xFFFFFFFFu) {
+#if defined(VEDRA_BLEND_AVX2)
+    if (hasAvx2()) i = plainRowAvx2(source, target, n);
+#endif
 #if defined(__SSE2__)
-    i = plainRowSse2(source, target, n);
+    i += plainRowSse2(source + i, target + i, n - i);
 #endif
     for (; i < n; ++i) target[i] = plainPixel(source[i], target[i]);
     return;
   }
+#if defined(VEDRA_BLEND_AVX2)
+  if (hasAvx2()) i = modulatedRowAvx2(source, target, n, modulation);
+#endif
 #if defined(__SSE2__)
-  i = modulatedRowSse2(source, target, n, modulation);
+  i += modulatedRowSse2(source + i, target + i, n - i, modulation);
 #endif
   for (; i < n; ++i) target[i] = modulatedPixel(source[i], target[i], modulation);
 }

@@ -202,11 +202,12 @@ TEST_F(PartialFrames, AChangeThatAltersNoPixelDrawsNothing) {
 }
 
 TEST_F(PartialFrames, AResizedOutputIsRedrawnWhole) {
+  renderer_.reset();  // before the SDL renderer it draws with
   SDL_DestroyRenderer(sdl_);
   SDL_FreeSurface(surface_);
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, W, H + 20, 32, SDL_PIXELFORMAT_ARGB8888);
   sdl_ = SDL_CreateSoftwareRenderer(surface_);
-  renderer_ = std::make_unique<SdlRenderer>(sdl_);
+  renderer_ = std::make_unique<SdlRenderer>(sdl_, surface_);
   renderer_->setPresents(false);
   stage_->setRenderer(renderer_.get());
   stage_->setWindowSize(W, H + 20);

@@ -52,9 +52,21 @@ void ParallaxImage::dropView() {
 void ParallaxImage::startAnimations() {
   if (timer_ || !image1 || pixelsPerSecond_ <= 0) return;
   lastDrift_ = app.loop().now();
-  // One pixel per tick: a slower timer would jump, a faster one would redraw for nothing.
-  const auto interval = std::max<int64_t>(16, std::llround(1000 / pixelsPerSecond_));
-  timer_ = app.loop().setInterval(interval, lifetime.wrap([this] { drift(); }));
+  scheduleDrift();
+}
+
+void ParallaxImage::scheduleDrift() {
+  // One pixel per tick: a slower timer would jump, a faster one would redraw for nothing. The
+  // ticks fall on whole multiples of the interval on the loop's clock, so bands of one speed
+  // move in the same frame, however late a tick came.
+  const int64_t interval = std::max<int64_t>(16, std::llround(1000 / pixelsPerSecond_));
+  const int64_t now = app.loop().now();
+  timer_ = app.loop().setTimeout(interval - ((now % interval) + interval) % interval,
+                                 lifetime.wrap([this] {
+                                   const auto fired = timer_;
+                                   drift();
+                                   if (timer_ == fired) scheduleDrift();  // not stopped meanwhile
+                                 }));
 }
 
 void ParallaxImage::stopAnimations() {

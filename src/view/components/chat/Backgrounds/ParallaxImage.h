@@ -40,6 +40,7 @@ class ParallaxImage : public MainView {
 
  private:
   void drift();
+  void scheduleDrift();
   void place();
   // On the stage, and neither it nor an ancestor is hidden, nor an ancestor fully transparent.
   // Its own transparency does not count: the red band waits unseen for its turn and must lie
