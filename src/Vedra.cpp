@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "framework/core/EventLoop.h"
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
+#include "framework/core/Memory.h"
 #include "framework/display/FontLibrary.h"
 #include "framework/platform/Display.h"
 #include "framework/platform/PlatformInfo.h"
@@ -44,18 +44,6 @@ std::string installDirFrom(const std::string& given) {
   }
   if (fs::is_directory(fs::path(given) / "assets")) return given;
   return fs::path(given).lexically_normal().parent_path().string();
-}
-
-// Resident memory of this process in kB (Linux), 0 where the system does not say.
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:" && status >> value) return value;
-    status.ignore(4096, '\n');
-  }
-  return 0;
 }
 
 constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
@@ -272,14 +260,17 @@ int main(int argc, char** argv) {
   uint64_t framesBefore = 0;
   std::function<void()> onFirstPicture;
   auto ready = [&] {
+    const int64_t readyMs = loop.now() - started;
+    const int64_t readyEpochMs = fw::RealClock().epochMs();
+    // What the start decoded and read on its way is given back to the system.
+    fw::memory::giveBack();
     if (quitWhenReady) {
-      std::printf("vedra: ready in %lld ms, %ld kB resident\n",
-                  static_cast<long long>(loop.now() - started), residentKb());
+      std::printf("vedra: ready in %lld ms, %ld kB resident\n", static_cast<long long>(readyMs),
+                  fw::memory::residentKb());
       if (viewsBuilt >= 0)
         std::printf("vedra: views built at %lld ms\n", static_cast<long long>(viewsBuilt));
       // From exec on, for a benchmark that noted when it started the game.
-      std::printf("vedra: ready at %lld ms of the epoch\n",
-                  static_cast<long long>(fw::RealClock().epochMs()));
+      std::printf("vedra: ready at %lld ms of the epoch\n", static_cast<long long>(readyEpochMs));
       std::fflush(stdout);
       if (screenshot.empty()) {
         loop.quit(0);

@@ -21,6 +21,7 @@
 #include "utils/AssetManager.h"
 #include "view/ChatHost.h"
 #include "view/components/chat/ChatList.h"
+#include "view/components/chat/entries/ChatListEntry.h"
 #include "view/components/chat/entries/DayEntry.h"
 
 namespace {
@@ -91,10 +92,13 @@ void BM_OlderPage(benchmark::State& state) {
   for (auto _ : state) {
     list->scrollToStart(0);  // at the top already: the next page comes in
     state.PauseTiming();
-    // The newest page goes, so the list keeps its size.
-    auto all = list->entries();
-    for (int k = 0; k < vedra::ChatList::ITEMS_PER_PAGE; ++k) list->removeItem(all[all.size() - 1 - k]);
-    list->scrollContent()->setVerticalScrollPosition(0);
+    // The newest page goes, so the list keeps its size (the spacer is the last child).
+    const auto& content = *list->scrollContent()->content();
+    for (int k = 0; k < vedra::ChatList::ITEMS_PER_PAGE; ++k) {
+      list->removeItem(std::static_pointer_cast<vedra::ChatListEntry>(content.getChildAt(-2)));
+    }
+    auto& first = *std::static_pointer_cast<vedra::ChatListEntry>(content.getChildAt(0));
+    list->scrollContent()->setVerticalScrollPosition(first.y() - first.gap());
     state.ResumeTiming();
   }
   dropList(list);

@@ -7,6 +7,7 @@
 #include "control/ChatController.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
+#include "framework/core/Memory.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "utils/AssetManager.h"
@@ -225,6 +226,8 @@ void GameViews::showStoryOverlay(const NodePtr& node, std::function<void()> clos
     shown->removeEventListeners(event);
     app_.removeOverlay(shown);
     if (closed) closed();
+    // Its pictures are gone once the overlay is: their pages go back to the system.
+    app_.loop().post([] { fw::memory::giveBack(); });
   });
   app_.addOverlay(overlay);
   if (Autoplay* autoplay = Autoplay::active()) {

@@ -73,24 +73,30 @@ float ScrollContainer::unitsPerInch() const {
   return gScreenDpi / (pixelsPerUnit > 0 ? pixelsPerUnit : 1) / ownScale;
 }
 
-void ScrollContainer::setContentSize(float width, float height) {
+void ScrollContainer::setContentSize(float width, float height, float top) {
   sizeGiven_ = true;
   givenWidth_ = width;
   givenHeight_ = height;
+  givenTop_ = std::isfinite(top) ? top : 0;
   updateContentSize();
 }
 
 void ScrollContainer::updateContentSize() {
-  float contentWidth = givenWidth_, contentHeight = givenHeight_;
+  float contentWidth = givenWidth_, contentHeight = givenHeight_, top = givenTop_;
   if (!sizeGiven_) {
     Rect bounds = content_->getBounds(content_.get());
     contentWidth = bounds.right();
     contentHeight = bounds.bottom();
+    top = 0;
   }
   contentWidth = std::max(0.0f, contentWidth);
   contentHeight = std::max(0.0f, contentHeight);
   horizontal_.setBounds(0, scrollsHorizontally() ? std::max(0.0f, contentWidth - width_) : 0);
-  vertical_.setBounds(0, scrollsVertically() ? std::max(0.0f, contentHeight - height_) : 0);
+  if (scrollsVertically()) {
+    vertical_.setBounds(top, top + std::max(0.0f, contentHeight - height_));
+  } else {
+    vertical_.setBounds(0, 0);
+  }
   sync();
 }
 

@@ -65,8 +65,10 @@ class ScrollContainer : public Sprite {
   // Measures the content again (an entry added just now counts from here on).
   void updateContentSize();
   // For content whose owner keeps its size as it changes (a long list): from now on the size is
-  // this one, and the tree is no longer measured.
-  void setContentSize(float width, float height);
+  // this one, and the tree is no longer measured. top: where the content begins vertically, for
+  // content that grows upwards past 0 (older entries stacked above the first ones); the
+  // vertical scroll positions then run from top on.
+  void setContentSize(float width, float height, float top = 0);
 
   // Animates to the positions over durationSec (0 jumps); NaN leaves an axis where it is.
   void scrollToPosition(float x, float y, double durationSec);
@@ -122,7 +124,7 @@ class ScrollContainer : public Sprite {
   bool wasScrolling_ = false;
   float shownX_ = 0, shownY_ = 0;  // the positions the content shows
   bool sizeGiven_ = false;         // the content's size is the one given, not measured
-  float givenWidth_ = 0, givenHeight_ = 0;
+  float givenWidth_ = 0, givenHeight_ = 0, givenTop_ = 0;
   uint64_t frameCall_ = 0;         // in the stage juggler while something animates
 };
 

@@ -142,11 +142,12 @@ Glyph GlyphAtlas::rasterise(const GlyphAtlas& from, char32_t cp) {
     source = {0, 0, w, h};
   }
   int page = -1, x = 0, y = 0;
-  if (place(source.w, source.h, colour, page, x, y)) {
+  GlyphPages& pages = GlyphPages::instance();
+  if (pages.place(source.w, source.h, colour, page, x, y)) {
     SDL_SetSurfaceBlendMode(bitmap, SDL_BLENDMODE_NONE);
     SDL_Rect dst{x, y, source.w, source.h};
-    SDL_BlitSurface(bitmap, &source, pages_[page].source->surface(), &dst);
-    pages_[page].source->markPixelsChanged();
+    SDL_BlitSurface(bitmap, &source, pages.page(page)->surface(), &dst);
+    pages.page(page)->markPixelsChanged();
     glyph.page = page;
     glyph.region = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(source.w),
                     static_cast<float>(source.h)};
@@ -160,40 +161,55 @@ Glyph GlyphAtlas::rasterise(const GlyphAtlas& from, char32_t cp) {
   return glyph;
 }
 
-bool GlyphAtlas::place(int w, int h, bool colour, int& page, int& x, int& y) {
-  Shelf& shelf = colour ? colour_ : mono_;
-  bool fits = false;
-  if (shelf.page >= 0) {
-    int size = pages_[shelf.page].source->width();
-    if (shelf.penX + w + PADDING > size) {  // next shelf
-      shelf.penY += shelf.rowHeight;
-      shelf.penX = PADDING;
-      shelf.rowHeight = 0;
-    }
-    fits = shelf.penX + w + PADDING <= size && shelf.penY + h + PADDING <= size;
+GlyphPages& GlyphPages::instance() {
+  static GlyphPages pages;
+  return pages;
+}
+
+int GlyphPages::newPage(int size, bool colour) {
+  auto fresh = TextureSource::create(size, size);
+  if (!fresh) return -1;
+  if (colour) {
+    SDL_FillRect(fresh->surface(), nullptr, 0x00000000);
+  } else {
+    // Transparent white: filtering at glyph edges then blends towards the glyph's own colour.
+    SDL_FillRect(fresh->surface(), nullptr, 0x00FFFFFF);
+    fresh->setIsWhite(true);
   }
-  if (!fits) {
-    int size = std::max(PAGE_SIZE, std::max(w, h) + 2 * PADDING);
-    auto fresh = TextureSource::create(size, size);
-    if (!fresh) return false;
-    if (colour) {
-      SDL_FillRect(fresh->surface(), nullptr, 0x00000000);
-    } else {
-      // Transparent white: filtering at glyph edges then blends towards the glyph's own colour.
-      SDL_FillRect(fresh->surface(), nullptr, 0x00FFFFFF);
-      fresh->setIsWhite(true);
+  pages_.push_back({std::move(fresh), colour, PADDING});
+  return static_cast<int>(pages_.size()) - 1;
+}
+
+bool GlyphPages::place(int w, int h, bool colour, int& page, int& x, int& y) {
+  const int cellW = w + PADDING, cellH = h + PADDING;
+  std::vector<Shelf>& shelves = shelves_[colour ? 1 : 0];
+  // A shelf at most a quarter taller than the glyph: the rest of its row would be wasted.
+  Shelf* found = nullptr;
+  for (auto it = shelves.rbegin(); it != shelves.rend() && !found; ++it) {
+    const int size = pages_[it->page].source->width();
+    if (it->height >= cellH && it->height <= cellH + cellH / 4 + 1 && it->penX + cellW <= size) {
+      found = &*it;
     }
-    pages_.push_back({std::move(fresh), colour});
-    shelf.page = static_cast<int>(pages_.size()) - 1;
-    shelf.penX = PADDING;
-    shelf.penY = PADDING;
-    shelf.rowHeight = 0;
   }
-  page = shelf.page;
-  x = shelf.penX;
-  y = shelf.penY;
-  shelf.penX += w + PADDING;
-  shelf.rowHeight = std::max(shelf.rowHeight, h + PADDING);
+  if (!found) {
+    int at = -1;
+    for (int i = count() - 1; i >= 0 && at < 0; --i) {
+      const Page& p = pages_[i];
+      if (p.colour == colour && p.top + cellH <= p.source->height() &&
+          PADDING + cellW <= p.source->width()) {
+        at = i;
+      }
+    }
+    if (at < 0) at = newPage(std::max(PAGE_SIZE, std::max(w, h) + 2 * PADDING), colour);
+    if (at < 0) return false;
+    shelves.push_back({at, pages_[at].top, cellH, PADDING});
+    pages_[at].top += cellH;
+    found = &shelves.back();
+  }
+  page = found->page;
+  x = found->penX;
+  y = found->y;
+  found->penX += cellW;
   return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The glyphs of one font at one pixel size, rasterised on first use into texture pages: a
-// bitmap font made at run time. Glyph pages are white with the glyph shape in alpha, so text
-// takes its colour from the vertex tint; colour glyphs (emoji) lie on pages of their own that are
-// drawn untinted. A character the font lacks comes from the first fallback font of the
+// bitmap font made at run time. The pages are shared by every font and size (GlyphPages), so a
+// size used by one label costs its glyphs, not pages of its own. Glyph pages are white with the
+// glyph shape in alpha, so text takes its colour from the vertex tint; colour glyphs (emoji) lie
+// on pages of their own that are drawn untinted. A character the font lacks comes from the first fallback font of the
 // FontLibrary that has it, sized and set on this font's baseline. Used only on the UI thread
 // (FreeType is not thread-safe).
 #include <cstdint>
@@ -25,9 +26,39 @@ struct Glyph {
   float advance = 0;  // pixels to the next pen position
 };
 
-class GlyphAtlas {
+// The glyph pages of the process, filled shelf by shelf: each shelf holds glyphs of about one
+// height, so small and large sizes share a page without wasting rows. UI thread only.
+class GlyphPages {
  public:
   static constexpr int PAGE_SIZE = 512;
+
+  static GlyphPages& instance();
+  // Room for a w x h bitmap on a page of the kind; false when no page can be made.
+  bool place(int w, int h, bool colour, int& page, int& x, int& y);
+  const std::shared_ptr<TextureSource>& page(int index) const { return pages_[index].source; }
+  bool isColour(int index) const { return pages_[index].colour; }
+  int count() const { return static_cast<int>(pages_.size()); }
+
+ private:
+  struct Page {
+    std::shared_ptr<TextureSource> source;
+    bool colour = false;
+    int top = 0;  // where the next shelf begins
+  };
+  struct Shelf {
+    int page;
+    int y, height;
+    int penX;
+  };
+  int newPage(int size, bool colour);
+
+  std::vector<Page> pages_;
+  std::vector<Shelf> shelves_[2];  // mono, colour
+};
+
+class GlyphAtlas {
+ public:
+  static constexpr int PAGE_SIZE = GlyphPages::PAGE_SIZE;
 
   // Takes ownership of the opened font. scalable: false for a font of fixed bitmap sizes (colour
   // emoji), whose glyphs are scaled to the size of the font they stand in for.
@@ -45,23 +76,17 @@ class GlyphAtlas {
   int pixelSize() const { return pixelSize_; }
   float lineHeight() const { return lineHeight_; }  // pixels from one baseline to the next
   float ascent() const { return ascent_; }
-  const std::shared_ptr<TextureSource>& page(int index) const { return pages_[index].source; }
+  // Glyph::page indexes the shared pages.
+  const std::shared_ptr<TextureSource>& page(int index) const {
+    return GlyphPages::instance().page(index);
+  }
   // A page of colour glyphs, drawn without the text's tint.
-  bool pageIsColour(int index) const { return pages_[index].colour; }
-  int numPages() const { return static_cast<int>(pages_.size()); }
+  bool pageIsColour(int index) const { return GlyphPages::instance().isColour(index); }
+  int numPages() const { return GlyphPages::instance().count(); }
 
  private:
-  struct Page {
-    std::shared_ptr<TextureSource> source;
-    bool colour = false;
-  };
-  struct Shelf {  // the row being filled on the newest page of one kind
-    int page = -1;
-    int penX = 0, penY = 0, rowHeight = 0;
-  };
   // From `from` (this font or a fallback's atlas at the same pixel size).
   Glyph rasterise(const GlyphAtlas& from, char32_t codepoint);
-  bool place(int w, int h, bool colour, int& page, int& x, int& y);
 
   TTF_Font* font_;
   int pixelSize_;
@@ -69,8 +94,6 @@ class GlyphAtlas {
   float lineHeight_ = 0;
   float ascent_ = 0;
   std::unordered_map<char32_t, Glyph> glyphs_;
-  std::vector<Page> pages_;
-  Shelf mono_, colour_;
 };
 
 }  // namespace fw

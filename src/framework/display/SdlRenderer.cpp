@@ -2,12 +2,66 @@
 
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
+#include <utility>
 
 #include <SDL_image.h>
 
 #include "framework/core/Log.h"
 
 namespace fw {
+
+// The SDL texture of one source on one renderer. On a software renderer the texture holds the
+// source's pixels (they are one copy); they go back to the source when the texture goes first.
+class SdlTextureHandle : public TextureSource::Handle {
+ public:
+  SdlTextureHandle(const TextureSource* source, std::weak_ptr<TextureRegistry> registry,
+                   SDL_Texture* texture);
+  ~SdlTextureHandle() override;
+  // Before the renderer goes: shared pixels back to the source; the texture is the renderer's.
+  void detach();
+
+  const TextureSource* source;
+  SDL_Renderer* renderer = nullptr;
+  std::weak_ptr<TextureRegistry> registry;
+  SDL_Texture* texture;
+  bool shared = false;  // the source's surface lies over this texture's pixels
+  uint64_t version = 0;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  uint32_t modulation = 0xFFFFFFFF;  // colour and alpha mod last set, 0xAARRGGBB
+};
+
+// The textures a renderer has made, so that the ones holding a source's pixels give them back
+// before the renderer goes.
+struct TextureRegistry {
+  SDL_Renderer* renderer;
+  std::unordered_set<SdlTextureHandle*> handles;
+};
+
+SdlTextureHandle::SdlTextureHandle(const TextureSource* source,
+                                   std::weak_ptr<TextureRegistry> registry, SDL_Texture* texture)
+    : source(source), registry(std::move(registry)), texture(texture) {
+  if (auto r = this->registry.lock()) {
+    renderer = r->renderer;
+    r->handles.insert(this);
+  }
+}
+
+SdlTextureHandle::~SdlTextureHandle() {
+  auto r = registry.lock();
+  if (!r) return;  // a destroyed renderer took its textures with it
+  r->handles.erase(this);
+  // A source that lives on (drawn by another renderer now) keeps its pixels.
+  if (shared && !source->isDying()) source->ownPixels();
+  SDL_DestroyTexture(texture);
+}
+
+void SdlTextureHandle::detach() {
+  if (shared) source->ownPixels();
+  shared = false;
+  registry.reset();
+}
+
 namespace {
 
 static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "Vertex must match SDL_Vertex");
@@ -17,23 +71,6 @@ static_assert(offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord), "Vertex uv
 SDL_BlendMode sdlBlend(BlendMode mode) {
   return mode == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
-
-// The SDL texture of one source on one renderer.
-class SdlTextureHandle : public TextureSource::Handle {
- public:
-  SdlTextureHandle(SDL_Renderer* renderer, std::weak_ptr<char> alive, SDL_Texture* texture)
-      : renderer(renderer), alive(std::move(alive)), texture(texture) {}
-  ~SdlTextureHandle() override {
-    // A destroyed renderer took its textures with it.
-    if (!alive.expired()) SDL_DestroyTexture(texture);
-  }
-  SDL_Renderer* renderer;
-  std::weak_ptr<char> alive;
-  SDL_Texture* texture;
-  uint64_t version = 0;
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  uint32_t modulation = 0xFFFFFFFF;  // colour and alpha mod last set, 0xAARRGGBB
-};
 
 bool isQuadIndices(const int* indices, int numIndices, int numVertices) {
   if (numIndices != numVertices / 4 * 6 || numVertices % 4 != 0) return false;
@@ -63,14 +100,19 @@ void setModulation(SDL_Texture* texture, SdlTextureHandle* handle, uint32_t argb
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
+    : renderer_(renderer), textures_(std::make_shared<TextureRegistry>(TextureRegistry{renderer, {}})) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
 }
 
-SdlRenderer::~SdlRenderer() = default;
+SdlRenderer::~SdlRenderer() {
+  // The SDL renderer still lives here and frees the textures itself when it goes; what they
+  // hold of the sources is copied back now.
+  for (SdlTextureHandle* handle : std::exchange(textures_->handles, {})) handle->detach();
+}
 
 int SdlRenderer::outputWidth() const {
   int w = 0, h = 0;
@@ -116,10 +158,13 @@ void SdlRenderer::setClip(const std::optional<Rect>& pixels) {
 
 SDL_Texture* SdlRenderer::textureFor(const TextureSource* source) {
   auto* handle = dynamic_cast<SdlTextureHandle*>(source->handle());
-  if (!handle || handle->renderer != renderer_ || handle->alive.expired()) {
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                          source->width(), source->height());
+  if (!handle || handle->renderer != renderer_ || handle->registry.expired()) {
+    // A software texture is the pixels in memory: made streaming, the source can keep its
+    // pixels in it instead of beside it.
+    SDL_Texture* texture = SDL_CreateTexture(
+        renderer_, SDL_PIXELFORMAT_ARGB8888,
+        software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, source->width(),
+        source->height());
     if (!texture) {
       Log::error(str("renderer: no texture of ", source->width(), "x", source->height(), ": ",
                      SDL_GetError()));
@@ -127,11 +172,21 @@ SDL_Texture* SdlRenderer::textureFor(const TextureSource* source) {
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    auto fresh = std::make_unique<SdlTextureHandle>(renderer_, alive_, texture);
+    source->setHandle(nullptr);  // an older texture gives its pixels back first
+    auto fresh = std::make_unique<SdlTextureHandle>(source, textures_, texture);
     handle = fresh.get();
     source->setHandle(std::move(fresh));
+    void* pixels = nullptr;
+    int pitch = 0;
+    // The software renderer draws straight from these pixels and queues nothing (no batching),
+    // so later changes to them are seen at the next draw without an upload.
+    if (software_ && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+      handle->shared = source->sharePixels(pixels, pitch);
+      SDL_UnlockTexture(texture);
+      if (handle->shared) handle->version = source->version();
+    }
   }
-  if (handle->version != source->version()) {
+  if (!handle->shared && handle->version != source->version()) {
     SDL_Surface* s = source->surface();
     SDL_UpdateTexture(handle->texture, nullptr, s->pixels, s->pitch);
     handle->version = source->version();

@@ -1,7 +1,8 @@
 #pragma once
 // Draws batches with SDL_RenderGeometry on an SDL_Renderer: a window's, or a software renderer
 // on an offscreen surface for headless runs. Uploads each TextureSource on first use and again
-// when its pixels change. Used only on the UI thread.
+// when its pixels change; a software renderer's texture takes the source's pixels over instead,
+// so they are held once. Used only on the UI thread.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "framework/display/Renderer.h"
 
 namespace fw {
+
+struct TextureRegistry;
 
 class SdlRenderer : public Renderer {
  public:
@@ -49,7 +52,7 @@ class SdlRenderer : public Renderer {
 
   SDL_Renderer* renderer_;
   // Shared with the textures' handles: once this renderer is gone they must not free anything.
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  std::shared_ptr<TextureRegistry> textures_;
   bool presents_ = true;
   bool software_ = false;
 };

@@ -46,6 +46,35 @@ void Sprite::addChildAtImpl(std::shared_ptr<DisplayObject> child, int index) {
   index = std::clamp(index, 0, numChildren());
   children_.insert(children_.begin() + index, child);
   child->parent_ = this;
+  announce(child);
+}
+
+void Sprite::addChildrenAt(const std::vector<std::shared_ptr<DisplayObject>>& children,
+                           int index) {
+  std::vector<std::shared_ptr<DisplayObject>> fresh;
+  for (const auto& child : children) {
+    if (!child || child->parent_ == this || child->isAncestorOf(this) ||
+        std::find(fresh.begin(), fresh.end(), child) != fresh.end()) {
+      // The rare cases go the one-by-one way, with its checks and log lines.
+      for (const auto& each : children) addChildAtImpl(each, index++);
+      return;
+    }
+    fresh.push_back(child);
+  }
+  for (const auto& child : fresh) {
+    if (child->parent_) child->parent_->removeChild(child.get());
+  }
+  index = std::clamp(index, 0, numChildren());
+  children_.insert(children_.begin() + index, fresh.begin(), fresh.end());
+  // All are in place before the first hears of it; one a listener took away meanwhile is not
+  // announced.
+  for (const auto& child : fresh) child->parent_ = this;
+  for (const auto& child : fresh) {
+    if (child->parent_ == this) announce(child);
+  }
+}
+
+void Sprite::announce(const std::shared_ptr<DisplayObject>& child) {
   child->dispatchEventWith(ADDED);
   setRequiresRedraw();
   if (!stage_ || child->parent_ != this) return;

@@ -28,6 +28,10 @@ class Sprite : public DisplayObject {
     addChildAtImpl(child, index);
     return child;
   }
+  // Adds several children at index (clamped), in their order, moving the children after them
+  // once rather than once per child (a page put at the top of a long list). Otherwise as
+  // addChildAt for each of them.
+  void addChildrenAt(const std::vector<std::shared_ptr<DisplayObject>>& children, int index);
   // Removes a child; nothing happens for an object that is not a child.
   void removeChild(const std::shared_ptr<DisplayObject>& child) { removeChild(child.get()); }
   void removeChild(DisplayObject* child);
@@ -55,6 +59,8 @@ class Sprite : public DisplayObject {
 
  private:
   void addChildAtImpl(std::shared_ptr<DisplayObject> child, int index);
+  // The child just came in: "added", and on a stage the subtree joins it.
+  void announce(const std::shared_ptr<DisplayObject>& child);
   std::shared_ptr<DisplayObject> detachChild(size_t index);
 
   std::vector<std::shared_ptr<DisplayObject>> children_;

@@ -19,6 +19,7 @@ struct TextField::Layout {
   std::shared_ptr<Font> font;  // keeps the atlas alive
   GlyphAtlas* atlas = nullptr;
   std::vector<PlacedGlyph> glyphs;
+  std::vector<int> pages;  // the glyph pages the glyphs lie on, ascending
   float width = 0;  // units
   float height = 0;
   float left = 0;  // the leftmost line's offset inside the box
@@ -227,6 +228,9 @@ const TextField::Layout& TextField::layout() const {
           {g.page, g.region, {gx / k, gy / k, g.region.width / k, g.region.height / k}});
     }
   }
+  for (const PlacedGlyph& g : out.glyphs) out.pages.push_back(g.page);
+  std::sort(out.pages.begin(), out.pages.end());
+  out.pages.erase(std::unique(out.pages.begin(), out.pages.end()), out.pages.end());
   if (lines.empty()) out.left = 0;
   out.width = widest / k;
   out.height = lines.size() * lineHeight / k;
@@ -266,7 +270,7 @@ void TextField::render(Painter& painter, float parentAlpha) {
   std::vector<Painter::Piece> pieces;
   pieces.reserve(l.glyphs.size());
   // One batch per glyph page (usually there is one).
-  for (int page = 0; page < l.atlas->numPages(); ++page) {
+  for (int page : l.pages) {
     const auto& source = l.atlas->page(page);
     float pw = static_cast<float>(source->width()), ph = static_cast<float>(source->height());
     pieces.clear();

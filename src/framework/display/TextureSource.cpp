@@ -1,6 +1,7 @@
 #include "framework/display/TextureSource.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "framework/core/Log.h"
 
@@ -8,6 +9,26 @@ namespace fw {
 namespace {
 
 std::atomic<uint64_t> nextId{1};
+
+// Row by row: the two pitches may differ.
+void copyPixels(const SDL_Surface* from, SDL_Surface* to) {
+  const size_t rowBytes = static_cast<size_t>(from->w) * 4;
+  for (int y = 0; y < from->h; ++y) {
+    std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<size_t>(y) * to->pitch,
+                static_cast<const uint8_t*>(from->pixels) + static_cast<size_t>(y) * from->pitch,
+                rowBytes);
+  }
+}
+
+// The new surface takes over what blits from the old one used.
+SDL_Surface* replaceSurface(SDL_Surface* old, SDL_Surface* fresh) {
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_GetSurfaceBlendMode(old, &blend);
+  SDL_SetSurfaceBlendMode(fresh, blend);
+  copyPixels(old, fresh);
+  SDL_FreeSurface(old);
+  return fresh;
+}
 
 }  // namespace
 
@@ -43,8 +64,33 @@ std::shared_ptr<TextureSource> TextureSource::create(int width, int height) {
 TextureSource::TextureSource(SDL_Surface* surface) : surface_(surface), id_(nextId++) {}
 
 TextureSource::~TextureSource() {
+  dying_ = true;
   handle_.reset();  // the renderer's texture goes before the pixels it was made from
-  SDL_FreeSurface(surface_);
+  SDL_FreeSurface(surface_);  // a surface over shared pixels frees only itself
+}
+
+bool TextureSource::sharePixels(void* pixels, int pitch) const {
+  if (shared_ || !pixels || pitch < surface_->w * 4) return false;
+  SDL_Surface* over = SDL_CreateRGBSurfaceWithFormatFrom(pixels, surface_->w, surface_->h, 32,
+                                                         pitch, SDL_PIXELFORMAT_ARGB8888);
+  if (!over) return false;
+  surface_ = replaceSurface(surface_, over);
+  shared_ = true;
+  return true;
+}
+
+bool TextureSource::ownPixels() const {
+  if (!shared_) return true;
+  SDL_Surface* own =
+      SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!own) {
+    Log::error(str("texture: cannot keep ", surface_->w, "x", surface_->h,
+                   " pixels of its own: ", SDL_GetError()));
+    return false;
+  }
+  surface_ = replaceSurface(surface_, own);
+  shared_ = false;
+  return true;
 }
 
 bool TextureSource::isOpaque() const {

@@ -2,7 +2,9 @@
 // The pixels behind one or more textures: an RGBA surface kept in memory, uploaded to the
 // renderer on first use (on the UI thread) and again whenever its pixels change. Keeping the
 // surface lets textures be made on worker threads without a renderer, lets headless and null
-// renderers work alike, and lets a lost GPU context be rebuilt.
+// renderers work alike, and lets a lost GPU context be rebuilt. A software renderer's texture
+// is pixels in memory too: there the surface moves into the texture (sharePixels), so a picture
+// is held once, and its readers and writers work on the texture's pixels.
 // Made on any thread; drawn, changed and destroyed on the UI thread once drawn.
 #include <cstdint>
 #include <memory>
@@ -51,10 +53,23 @@ class TextureSource {
   // A cache of the renderer's, so it may be set on a source drawn through a const pointer.
   void setHandle(std::unique_ptr<Handle> handle) const { handle_ = std::move(handle); }
 
+  // Moves the pixels into memory the handle's texture owns (width x height ARGB8888 rows of
+  // `pitch` bytes) and frees the source's own. False (nothing changed) when no surface can be
+  // made over that memory. The memory must stay until ownPixels() or the source's end.
+  bool sharePixels(void* pixels, int pitch) const;
+  // Copies shared pixels back into a surface of the source's own, before the texture that
+  // holds them goes. False when out of memory: the pixels then stay shared.
+  bool ownPixels() const;
+  bool sharesPixels() const { return shared_; }
+  // True from the start of the destructor: a handle going then need not give pixels back.
+  bool isDying() const { return dying_; }
+
  private:
   explicit TextureSource(SDL_Surface* surface);
 
-  SDL_Surface* surface_;
+  mutable SDL_Surface* surface_;  // over the texture's memory while shared_
+  mutable bool shared_ = false;
+  bool dying_ = false;
   uint64_t id_;
   uint64_t version_ = 1;
   bool isWhite_ = false;

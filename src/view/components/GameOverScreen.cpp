@@ -11,33 +11,20 @@
 namespace vedra {
 
 GameOverScreen::GameOverScreen(ViewHost& host, Hooks hooks)
-    : MainView(host), hooks_(std::move(hooks)) {
-  setName("GameOverScreen");
-  setVisible(false);
-}
-
-void GameOverScreen::buildView() {
-  screens::whenTexture(app.assets(), "over", "assets/graphics/content/bgs/over.jpg",
-                       lifetime.wrap([this] {
-                         buildScreen();
-                         if (wanted_) open();
-                       }));
-}
+    : StoryScreen(host, "GameOverScreen", "over", "assets/graphics/content/bgs/over.jpg"),
+      hooks_(std::move(hooks)) {}
 
 void GameOverScreen::dropView() {
-  lifetime.reset();
   background_.reset();
   ratePanel_.reset();
   suggestion_.reset();
   promo_.reset();
   close_.reset();
-  built_ = open_ = closeWhenOffered_ = false;
-  MainView::dropView();
+  closeWhenOffered_ = false;
+  StoryScreen::dropView();
 }
 
 void GameOverScreen::buildScreen() {
-  if (built_ || !stage()) return;
-  built_ = true;
   const fw::Stage& st = *stage();
   const float width = st.stageWidth();
   const float height = st.stageHeight();
@@ -56,7 +43,7 @@ void GameOverScreen::buildScreen() {
   }
 
   suggestion_ = std::make_shared<fw::TextField>(width, 0, app.transl("our suggestion"),
-                                                "Lato-Light", 30 * sy, 0xFFFFFF);
+                                                "Lato-Light", textSize(30), 0xFFFFFF);
   suggestion_->setAlign(fw::TextAlign::Center);
   suggestion_->setPosition(0, below + 30 * sy);
   suggestion_->setAlpha(0);
@@ -67,7 +54,7 @@ void GameOverScreen::buildScreen() {
   promo_ = std::make_shared<fw::Sprite>();
   const float tileWidth = width - 120 * sy;
   auto title = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_title"),
-                                               "Lato-Regular", 28 * sy, 0xFFFFFF);
+                                               "Lato-Regular", textSize(28), 0xFFFFFF);
   title->setAlign(fw::TextAlign::Center);
   promo_->addChild(title);
   auto icon = std::make_shared<fw::Image>(app.assets().getTexture("icon_promo"));
@@ -75,7 +62,7 @@ void GameOverScreen::buildScreen() {
   icon->setPosition((tileWidth - icon->width()) / 2, title->textHeight() + 14 * sy);
   promo_->addChild(icon);
   auto desc = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_desc"), "Lato-Light",
-                                              24 * sy, 0xE6E9F0);
+                                              textSize(24), 0xE6E9F0);
   desc->setWordWrap(true);
   desc->setAlign(fw::TextAlign::Center);
   desc->setY(icon->y() + icon->height() + 12 * sy);
@@ -99,22 +86,7 @@ void GameOverScreen::buildScreen() {
   addChild(close_);
 }
 
-void GameOverScreen::show() {
-  if (!built_) {
-    wanted_ = true;  // opens once its picture is there
-    return;
-  }
-  open();
-}
-
-void GameOverScreen::open() {
-  wanted_ = false;
-  if (open_) return;  // a second game over leaves the open screen as it is
-  open_ = true;
-  app.juggler().removeTweens(this);
-  setAlpha(0);
-  setVisible(true);
-  fadeTo(this, 1, FADE_IN);
+void GameOverScreen::opened() {
   for (fw::DisplayObject* part : {static_cast<fw::DisplayObject*>(suggestion_.get()),
                                   static_cast<fw::DisplayObject*>(promo_.get()),
                                   static_cast<fw::DisplayObject*>(close_.get())}) {
@@ -142,34 +114,21 @@ void GameOverScreen::open() {
 
 void GameOverScreen::closeWhenOffered() {
   closeWhenOffered_ = true;
-  if (open_ && close_ && close_->touchable()) close();
+  if (isOpen() && close_ && close_->touchable()) close();
 }
 
 bool GameOverScreen::handleOverlayKey(const fw::KeyEvent& key) {
-  if (open_ && isCloseKey(key) && close_ && close_->touchable()) close();
+  if (isOpen() && isCloseKey(key) && close_ && close_->touchable()) close();
   return true;  // also while it fades out
 }
 
 void GameOverScreen::close() {
-  if (!open_) return;
-  open_ = closeWhenOffered_ = false;
+  if (!isOpen()) return;
+  closeWhenOffered_ = false;
   close_->setTouchable(false);
-  app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE_OUT)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
-                        .onComplete(lifetime.wrap([this] {
-                          setVisible(false);
-                          if (hooks_.closed) hooks_.closed();
-                        }))
-                        .setGuard(lifetime));
-}
-
-void GameOverScreen::fadeTo(fw::DisplayObject* part, float alpha, double seconds, double delay) {
-  app.juggler().add(
-      fw::Tween(this, seconds)
-          .setDelay(delay)
-          .animate(part, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, alpha)
-          .setGuard(lifetime));
+  leave([this] {
+    if (hooks_.closed) hooks_.closed();
+  });
 }
 
 }  // namespace vedra

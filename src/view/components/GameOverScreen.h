@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/MainView.h"
+#include "view/components/StoryScreen.h"
 
 namespace fw {
 class Button;
@@ -17,12 +17,10 @@ class TextField;
 
 namespace vedra {
 
-class GameOverScreen : public MainView {
+class GameOverScreen : public StoryScreen {
  public:
-  static constexpr double FADE_IN = 0.5;     // s
   static constexpr double PANEL_AT = 4.3;    // s after show: 1.3 s, then a 3 s wait
   static constexpr double PANEL_FADE = 0.8;  // s
-  static constexpr double FADE_OUT = 0.3;    // s
 
   struct Hooks {
     std::function<void()> gotoVedra;  // the promotion tile's store page
@@ -34,9 +32,6 @@ class GameOverScreen : public MainView {
 
   GameOverScreen(ViewHost& host, Hooks hooks);
 
-  // Builds the screen on first use (loading its picture when needed) and opens it, unless it is
-  // open already.
-  void show();
   // The close button: fades out, hides, and the story goes on.
   void close();
   // What a player who waits for the close button does: closes the screen once it shows.
@@ -44,7 +39,6 @@ class GameOverScreen : public MainView {
   // Escape presses the close button once it shows; the open screen takes every key.
   bool handleOverlayKey(const fw::KeyEvent& key) override;
 
-  bool isOpen() const { return open_; }
   const std::shared_ptr<fw::Image>& background() const { return background_; }
   const std::shared_ptr<MainView>& ratePanel() const { return ratePanel_; }
   const std::shared_ptr<fw::TextField>& suggestion() const { return suggestion_; }
@@ -52,13 +46,11 @@ class GameOverScreen : public MainView {
   const std::shared_ptr<fw::Button>& closeButton() const { return close_; }
 
  protected:
-  void buildView() override;
+  void buildScreen() override;
+  void opened() override;
   void dropView() override;
 
  private:
-  void buildScreen();
-  void open();
-  void fadeTo(fw::DisplayObject* part, float alpha, double seconds, double delay = 0);
 
   Hooks hooks_;
   std::shared_ptr<fw::Image> background_;
@@ -66,9 +58,6 @@ class GameOverScreen : public MainView {
   std::shared_ptr<fw::TextField> suggestion_;
   std::shared_ptr<fw::Sprite> promo_;
   std::shared_ptr<fw::Button> close_;
-  bool built_ = false;
-  bool wanted_ = false;  // show() came before the picture was there
-  bool open_ = false;
   bool closeWhenOffered_ = false;
 };
 

@@ -10,30 +10,19 @@
 namespace vedra {
 
 GameOverScreen29::GameOverScreen29(ViewHost& host, bool german, std::function<void()> rewind)
-    : MainView(host), german_(german), rewind_(std::move(rewind)) {
-  setName("GameOverScreen29");
-  setVisible(false);
-}
-
-void GameOverScreen29::buildView() {
-  screens::whenTexture(app.assets(), "gameover_29_background",
-                       "assets/graphics/content/gameover_29", lifetime.wrap([this] {
-                         buildScreen();
-                         if (wanted_) open();
-                       }));
-}
+    : StoryScreen(host, "GameOverScreen29", "gameover_29_background",
+                  "assets/graphics/content/gameover_29"),
+      german_(german),
+      rewind_(std::move(rewind)) {}
 
 void GameOverScreen29::dropView() {
-  lifetime.reset();
   overlay_.reset();
   tapTarget_.reset();
-  built_ = open_ = restartWhenOffered_ = false;
-  MainView::dropView();
+  restartWhenOffered_ = false;
+  StoryScreen::dropView();
 }
 
 void GameOverScreen29::buildScreen() {
-  if (built_ || !stage()) return;
-  built_ = true;
   const fw::Stage& st = *stage();
   const float sy = static_cast<float>(app.stageScaleY());
   addChild(screens::fitToHeight(app.assets().getTexture("gameover_29_background"), st));
@@ -56,54 +45,29 @@ void GameOverScreen29::buildScreen() {
   addChild(tapTarget_);
 }
 
-void GameOverScreen29::show() {
-  if (!built_) {
-    wanted_ = true;
-    return;
-  }
-  open();
-}
-
-void GameOverScreen29::open() {
-  wanted_ = false;
-  if (open_) return;
-  open_ = true;
-  app.juggler().removeTweens(this);
-  setAlpha(0);
-  setVisible(true);
+void GameOverScreen29::opened() {
   tapTarget_->setTouchable(true);
   overlay_->setAlpha(0);
-  app.juggler().add(fw::Tween(this, FADE_IN)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-                        .setGuard(lifetime));
-  app.juggler().add(
-      fw::Tween(this, OVERLAY_FADE)
-          .setDelay(OVERLAY_DELAY)
-          .animate(overlay_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-          .setGuard(lifetime));
+  fadeTo(overlay_.get(), 1, OVERLAY_FADE, OVERLAY_DELAY);
   if (restartWhenOffered_) restart();
 }
 
 void GameOverScreen29::restartWhenOffered() {
   restartWhenOffered_ = true;
-  if (open_) restart();
+  if (isOpen()) restart();
 }
 
 bool GameOverScreen29::handleOverlayKey(const fw::KeyEvent& key) {
-  if (open_ && (isCloseKey(key) || isForwardKey(key))) restart();
+  if (isOpen() && (isCloseKey(key) || isForwardKey(key))) restart();
   return true;  // also while it fades out
 }
 
 void GameOverScreen29::restart() {
-  if (!open_) return;
-  open_ = restartWhenOffered_ = false;
+  if (!isOpen()) return;
+  restartWhenOffered_ = false;
   tapTarget_->setTouchable(false);
   if (rewind_) rewind_();
-  app.juggler().removeTweens(this);
-  app.juggler().add(fw::Tween(this, FADE_OUT)
-                        .animate(this, &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
-                        .onComplete(lifetime.wrap([this] { setVisible(false); }))
-                        .setGuard(lifetime));
+  leave();
 }
 
 }  // namespace vedra

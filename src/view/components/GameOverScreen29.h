@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/MainView.h"
+#include "view/components/StoryScreen.h"
 
 namespace fw {
 class Button;
@@ -14,18 +14,15 @@ class Image;
 
 namespace vedra {
 
-class GameOverScreen29 : public MainView {
+class GameOverScreen29 : public StoryScreen {
  public:
   static constexpr int CHAPTER = 29;
-  static constexpr double FADE_IN = 0.5;        // s
   static constexpr double OVERLAY_DELAY = 1.5;  // s
   static constexpr double OVERLAY_FADE = 0.8;   // s
-  static constexpr double FADE_OUT = 0.3;       // s
 
   // rewind: starts the chapter again.
   GameOverScreen29(ViewHost& host, bool german, std::function<void()> rewind);
 
-  void show();
   // The tap target: the chapter starts again and the screen fades out.
   void restart();
   // What a player does: taps the target once the screen is there.
@@ -33,25 +30,19 @@ class GameOverScreen29 : public MainView {
   // Escape and Enter press the tap target: the night starts again.
   bool handleOverlayKey(const fw::KeyEvent& key) override;
 
-  bool isOpen() const { return open_; }
   const std::shared_ptr<fw::Image>& overlay() const { return overlay_; }
   const std::shared_ptr<fw::Button>& tapTarget() const { return tapTarget_; }
 
  protected:
-  void buildView() override;
+  void buildScreen() override;
+  void opened() override;
   void dropView() override;
 
  private:
-  void buildScreen();
-  void open();
-
   bool german_;
   std::function<void()> rewind_;
   std::shared_ptr<fw::Image> overlay_;
   std::shared_ptr<fw::Button> tapTarget_;
-  bool built_ = false;
-  bool wanted_ = false;
-  bool open_ = false;
   bool restartWhenOffered_ = false;
 };
 

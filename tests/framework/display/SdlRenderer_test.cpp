@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/display/BlurFilter.h"
 #include "framework/display/ColorFilter.h"
 #include "framework/display/FontLibrary.h"
+#include "framework/display/GlyphAtlas.h"
 #include "framework/display/Image.h"
 #include "framework/display/Quad.h"
 #include "framework/display/Stage.h"
@@ -199,6 +201,85 @@ TEST_F(HeadlessScene, AbsurdSizesAndPositionsDrawNothingOrWhatIsVisible) {
   huge->setPosition(-1e29f, 100);
   EXPECT_TRUE(near(pixel(10, 10), 0, 0, 0));
   EXPECT_TRUE(near(pixel(10, 200), 0, 255, 0));
+}
+
+TEST_F(HeadlessScene, ASoftwareTextureHoldsThePicturesOnlyCopyAndGivesItBackWhenTheRendererGoes) {
+  auto picture = bubbleTexture();
+  auto image = stage_->addChild(std::make_shared<Image>(picture));
+  image->setPosition(10, 10);
+  EXPECT_TRUE(near(pixel(25, 25), 0, 0, 255));
+  const TextureSource& source = *picture->source();
+  ASSERT_TRUE(source.sharesPixels());
+
+  // Pixels written through the source are the texture's: the next frame shows them.
+  auto* row = static_cast<uint8_t*>(source.surface()->pixels) + 15 * source.surface()->pitch;
+  reinterpret_cast<uint32_t*>(row)[15] = 0xFFFFFFFF;
+  picture->source()->markPixelsChanged();
+  EXPECT_TRUE(near(pixel(25, 25), 255, 255, 255));
+
+  // A renderer that goes before the picture leaves it its pixels (ASan sees any use of the
+  // freed texture), and a new renderer draws them again.
+  stage_->setRenderer(nullptr);
+  renderer_.reset();
+  SDL_DestroyRenderer(sdl_);
+  EXPECT_FALSE(source.sharesPixels());
+  row = static_cast<uint8_t*>(source.surface()->pixels) + 15 * source.surface()->pitch;
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(row)[15], 0xFFFFFFFFu);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(row)[0], 0xFF00FF00u);
+
+  SDL_FillRect(surface_, nullptr, 0);
+  sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  ASSERT_NE(sdl_, nullptr);
+  renderer_ = std::make_unique<SdlRenderer>(sdl_);
+  renderer_->setPresents(false);
+  stage_->setRenderer(renderer_.get());
+  stage_->setRequiresRedraw();
+  EXPECT_TRUE(near(pixel(25, 25), 255, 255, 255));
+  EXPECT_TRUE(near(pixel(12, 12), 255, 0, 0));
+  EXPECT_TRUE(source.sharesPixels());
+
+  // A picture dropped while drawn frees its one copy with the texture.
+  image->removeFromParent();
+  image.reset();
+  picture.reset();
+  EXPECT_TRUE(near(pixel(25, 25), 0, 0, 0));
+}
+
+TEST_F(HeadlessScene, TextOfEverySizeSharesTheGlyphPagesAndDrawsAsIfAlone) {
+  const char* regular = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+  const char* light = "/usr/share/fonts/truetype/lato/Lato-Light.ttf";
+  FontLibrary::instance().add("Shared-First", Font::fromFile(regular));
+  const std::string words = "Grüße aus Köln, gjpq ÄÖÜ 0123456789!";
+  auto text =
+      stage_->addChild(std::make_shared<TextField>(300, 0, words, "Shared-First", 26, 0xFFFFFF));
+  text->setWordWrap(true);
+  text->setPosition(10, 10);
+  auto frame = [&] {
+    stage_->draw();
+    auto* px = static_cast<const uint32_t*>(surface_->pixels);
+    return std::vector<uint32_t>(px, px + surface_->h * surface_->pitch / 4);
+  };
+  const auto alone = frame();
+
+  // Two fonts at every size from 8 to 48 px: each size once had 512 x 512 pages of its own.
+  const int pagesBefore = GlyphPages::instance().count();
+  for (const char* file : {regular, light}) {
+    auto font = Font::fromFile(file);
+    FontLibrary::instance().add("Shared-Sizes", font);
+    for (int size = 8; size <= 48; ++size) {
+      TextField sized(0, 0, words, "Shared-Sizes", static_cast<float>(size), 0xFFFFFF);
+      EXPECT_GT(sized.textWidth(), 0) << size;
+    }
+  }
+  EXPECT_LE(GlyphPages::instance().count() - pagesBefore, 4);
+
+  // The same text from a new atlas, its glyphs placed after all of those: the same pixels.
+  FontLibrary::instance().add("Shared-Again", Font::fromFile(regular));
+  text->setFontName("Shared-Again");
+  EXPECT_EQ(frame(), alone);
+  for (const char* name : {"Shared-First", "Shared-Sizes", "Shared-Again"}) {
+    FontLibrary::instance().remove(name);
+  }
 }
 
 TEST_F(HeadlessScene, DemoSceneScreenshot) {

@@ -109,6 +109,32 @@ TEST(SpriteTest, StageEventsReachEverySubtreeObjectOnce) {
   EXPECT_EQ(view->numChildren(), 1);
 }
 
+// Several children put in at once land in their order and each joins the stage as addChildAt
+// would have it; a page of a long list comes in this way.
+TEST(SpriteTest, ChildrenAddedAtOnceKeepTheirOrderAndEachJoinsTheStage) {
+  auto stage = Stage::create(nullptr);
+  auto s = stage->addChild(std::make_shared<Sprite>());
+  s->addChild(named("x"));
+  s->addChild(named("y"));
+  Sprite other;
+  auto moved = other.addChild(named("b"));
+  auto view = std::make_shared<View>();
+  view->setName("v");
+  s->addChildrenAt({named("a"), moved, view}, 1);
+  EXPECT_EQ(order(*s), "xabvy");
+  EXPECT_EQ(other.numChildren(), 0);  // it left its old parent
+  EXPECT_EQ(moved->parent(), s.get());
+  EXPECT_EQ(view->added, 1);  // built once, on the stage
+  EXPECT_EQ(view->getChildByName("built")->stage(), stage.get());
+
+  // One that is a child already, or none at all, sends the whole lot the one-by-one way.
+  auto again = s->getChildAt(0);
+  s->addChildrenAt({named("c"), nullptr, again}, 0);
+  EXPECT_EQ(order(*s), "caxbvy");
+  s->addChildrenAt({}, 0);
+  EXPECT_EQ(order(*s), "caxbvy");
+}
+
 TEST(SpriteTest, ADyingStageLeavesItsChildrenUsable) {
   auto child = std::make_shared<Sprite>();
   {

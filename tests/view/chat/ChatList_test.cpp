@@ -117,6 +117,53 @@ TEST_F(ChatListTest, AnAnswersReadTickNeverShowsBeforeItsSentTick) {
   }
 }
 
+// 45 entries of history: 20 at the first display, then 20 and 5 as the player reaches the top.
+// Older pages stack upwards; whatever was at the top stays in view under the last 40 units of
+// the new page, and the entries below never move.
+TEST_F(ChatListTest, OlderPagesComeInAboveAndTheEntryThatWasAtTheTopStaysInView) {
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  std::vector<std::shared_ptr<DayEntry>> days;
+  for (int i = 0; i < 45; ++i) {
+    days.push_back(entry(std::make_shared<DayEntry>(*host, "day " + std::to_string(i)), 30));
+    list->addItem(days.back());
+  }
+  stage().addChild(list);
+  auto& scroller = *list->scrollContent();
+  const float newestAt = days.back()->y();
+  struct Step {
+    size_t waiting;  // still in the backlog after the page
+    int firstShown;  // the oldest entry in the scroller
+  } steps[] = {{25, 25}, {5, 5}, {0, 0}};
+  size_t step = 0;
+  ASSERT_EQ(list->backlogSize(), steps[step].waiting);
+  while (list->backlogSize() > 0) {
+    const auto top = list->entries().front();
+    list->scrollToStart(0);
+    ++step;
+    SCOPED_TRACE(testing::Message() << "page " << step);
+    ASSERT_EQ(list->backlogSize(), steps[step].waiting);
+    EXPECT_EQ(list->entries().front(), days[steps[step].firstShown]);
+    // The new page ends 40 units below the top edge; the old top follows after its gap.
+    EXPECT_NEAR(top->y() - top->gap() - scroller.verticalScrollPosition(), 40, 0.5f);
+    EXPECT_EQ(top->status(), ChatListEntry::STATUS_SHOWN);
+  }
+  auto all = list->entries();
+  ASSERT_EQ(all.size(), 45u);
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_NEAR(all[i]->y(), all[i - 1]->y() + all[i - 1]->height() + all[i]->gap(), 0.5f);
+  }
+  EXPECT_EQ(days.back()->y(), newestAt);
+  // The very top is the oldest entry's gap above it; a live entry still lands at the bottom.
+  list->scrollToStart(0);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), all.front()->y() - all.front()->gap(), 0.5f);
+  auto live = entry(std::make_shared<DayEntry>(*host, "now"), 30);
+  list->addItem(live);
+  list->scrollToEnd(true, 0);
+  EXPECT_NEAR(live->y(), days.back()->y() + days.back()->height() + 30, 0.5f);
+  EXPECT_NEAR(scroller.verticalScrollPosition(), scroller.maxVerticalScrollPosition(), 0.5f);
+  EXPECT_EQ(live->status(), ChatListEntry::STATUS_SHOWN);
+}
+
 // Hours of play send many photos; only those near the screen may hold their pixels.
 TEST_F(ChatListTest, APhotoScrolledFarAwayGivesBackItsPixelsAndHasThemAgainWhenSeen) {
   list = std::make_shared<ChatList>(*host, 637, 900);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <optional>
 
 #include "framework/animation/Juggler.h"
 #include "framework/controls/ScrollBar.h"
@@ -80,11 +79,18 @@ float ChatList::bottomOf(const fw::DisplayObject& entry) {
   return entry.y() + entry.getBounds(&entry).bottom();
 }
 
+float ChatList::contentTop() const {
+  const auto& content = *scroller_->content();
+  auto* first = dynamic_cast<const ChatListEntry*>(content.getChildAt(0).get());
+  return first ? std::min(0.0f, first->y() - first->gap()) : 0;
+}
+
 void ChatList::updateContentSize() {
   auto& content = *scroller_->content();
   float bottom = bottomOf(*spacer_);
   if (content.numChildren() > 1) bottom = std::max(bottom, bottomOf(*content.getChildAt(content.numChildren() - 2)));
-  scroller_->setContentSize(scroller_->viewWidth(), bottom);
+  const float top = contentTop();
+  scroller_->setContentSize(scroller_->viewWidth(), bottom - top, top);
 }
 
 void ChatList::addItem(const std::shared_ptr<ChatListEntry>& entry) {
@@ -149,33 +155,64 @@ void ChatList::loadItemPage() {
   if (loading_ || !scroller_) return;
   loading_ = true;
   scroller_->stopScrolling();
-  int count = 0;
-  while (!backlog_.empty() && count < ITEMS_PER_PAGE) {
-    scroller_->content()->addChildAt(backlog_.back(), 0);
-    live_.push_back(backlog_.back());
-    backlog_.pop_back();
-    ++count;
+  auto& content = *scroller_->content();
+  if (!ready_) {
+    int count = 0;
+    while (!backlog_.empty() && count < ITEMS_PER_PAGE) {
+      content.addChildAt(backlog_.back(), 0);
+      live_.push_back(backlog_.back());
+      backlog_.pop_back();
+      ++count;
+    }
+    refreshItemPositions(count);
+    releaseUnseen(count);
+    return;
   }
-  refreshItemPositions(count);
+  // An older page is stacked upwards from the first entry, which stays where it is: nothing
+  // below it moves, however long the history, and the content's top reaches above 0.
+  const float pageBottom = contentTop();
+  const auto from = backlog_.end() - std::min<std::ptrdiff_t>(backlog_.size(), ITEMS_PER_PAGE);
+  std::vector<std::shared_ptr<fw::DisplayObject>> page(from, backlog_.end());  // oldest first
+  live_.insert(live_.end(), from, backlog_.end());
+  backlog_.erase(from, backlog_.end());
+  content.addChildrenAt(page, 0);  // built here, so their heights are known
+  float bottom = pageBottom;
+  for (auto it = page.rbegin(); it != page.rend(); ++it) {
+    auto& entry = static_cast<ChatListEntry&>(**it);
+    if (entry.inactiveEntry()) continue;
+    entry.setY(bottom - entry.getBounds(&entry).bottom());
+    bottom = entry.y() - entry.gap();
+  }
+  updateContentSize();
+  scroller_->stopScrolling();
+  // The entry that was at the top stays in view, under the last lines of the new page.
+  scroller_->setVerticalScrollPosition(pageBottom - PAGE_OVERLAP);
+  loading_ = false;
+  releaseUnseen(static_cast<int>(page.size()));
+}
+
+void ChatList::releaseUnseen(int count) {
+  if (!scroller_) return;
+  const auto& content = *scroller_->content();
+  const float position = scroller_->verticalScrollPosition();
+  const float band = scroller_->viewHeight();
+  for (int i = 0; i < count && i < content.numChildren(); ++i) {
+    auto* entry = dynamic_cast<ChatListEntry*>(content.getChildAt(i).get());
+    if (!entry || entry->status() == ChatListEntry::STATUS_SHOWN) continue;
+    if (entry->y() > position + band || bottomOf(*entry) < position) entry->releasePhotos();
+  }
 }
 
 void ChatList::refreshItemPositions(int count) {
   auto& content = *scroller_->content();
   float bottom = 0;
   float pageBottom = 0;
-  // The new page is stacked; everything under it moves down as one, without measuring again.
-  std::optional<float> shift;
   for (int i = 0; i < content.numChildren(); ++i) {
     auto child = content.getChildAt(i);
     auto* entry = dynamic_cast<ChatListEntry*>(child.get());
     if (entry && !entry->inactiveEntry()) {
-      if (i >= count && !shift) shift = bottom + entry->gap() - child->y();
-      if (shift) {
-        child->setY(child->y() + *shift);
-      } else {
-        child->setY(bottom + entry->gap());
-        bottom = bottomOf(*child);
-      }
+      child->setY(bottom + entry->gap());
+      bottom = bottomOf(*child);
     }
     if (i == count - 1) pageBottom = bottom;
   }
@@ -184,7 +221,6 @@ void ChatList::refreshItemPositions(int count) {
   updateContentSize();
   if (ready_) {
     scroller_->stopScrolling();
-    // The entry that was at the top stays in view, under the last lines of the new page.
     scroller_->setVerticalScrollPosition(pageBottom - PAGE_OVERLAP);
   } else {
     refreshList();
@@ -232,7 +268,7 @@ void ChatList::refreshList() {
     if ((*it)->status() != ChatListEntry::STATUS_SHOWN) (*it)->show();
   }
   live_ = std::move(visible);
-  if (!loading_ && position < 1 && !backlog_.empty() && ready_) loadItemPage();
+  if (!loading_ && position < contentTop() + 1 && !backlog_.empty() && ready_) loadItemPage();
 }
 
 void ChatList::reflow() {
@@ -290,11 +326,12 @@ void ChatList::scrollPage(int direction, double speed) {
 }
 
 void ChatList::scrollToStart(double speed) {
-  if (ready_ && scroller_) scrollTo(0, speed);
+  if (ready_ && scroller_) scrollTo(contentTop(), speed);
 }
 
 void ChatList::scrollTo(float position, double speed) {
-  const float to = std::clamp(position, 0.0f, scroller_->maxVerticalScrollPosition());
+  const float top = contentTop();
+  const float to = std::clamp(position, top, std::max(top, scroller_->maxVerticalScrollPosition()));
   if (to == scroller_->verticalScrollPosition()) {
     refreshList();  // already there: at the top an older page may still be waiting
     return;

@@ -75,12 +75,16 @@ class ChatList : public MainView {
   // Animates to a scroll position, kept inside the content.
   void scrollTo(float position, double speed);
   void refreshItemPositions(int count);
+  // Of the first count entries, those a page put outside the visible band hold no photos.
+  void releaseUnseen(int count);
   void onScroll();
   void onScrollComplete();
   // Tells the scroller how tall the stack is: the spacer's bottom, or the last entry's if it
   // grew past it. Measures only those two, however long the history.
   void updateContentSize();
   static float bottomOf(const fw::DisplayObject& entry);
+  // Where the stack begins: 0, or above it once older pages came in.
+  float contentTop() const;
 
   ChatHost& chat_;
   std::shared_ptr<fw::ScrollContainer> scroller_;

@@ -28,7 +28,7 @@ void ChatListEntry::rebuildEntry() {
   remeasuring_ = true;
   buildEntry();
   remeasuring_ = false;
-  if (status_ == STATUS_HIDDEN) releasePhotos();
+  if (status_ == STATUS_HIDDEN && shown_) releasePhotos();
 }
 
 void ChatListEntry::show() {
@@ -47,12 +47,11 @@ void ChatListEntry::hide() {
   status_ = STATUS_HIDDEN;
   if (shown_ && showSetsAlpha) setAlpha(0);
   setVisible(false);
-  releasePhotos();
+  // Just built, an entry is usually shown at once: it keeps its photos until it has been.
+  if (shown_) releasePhotos();
 }
 
 void ChatListEntry::releasePhotos() {
-  // Just built, an entry is usually shown at once: it keeps its photos until it has been.
-  if (!shown_) return;
   for (auto& photo : photos_) photo.image->setTexture(nullptr);
 }
 

@@ -39,6 +39,9 @@ class ChatListEntry : public MainView, public IChatListEntry {
   void setGap(float gap) override { gap_ = gap; }
 
   bool wasShown() const { return shown_; }
+  // Gives the photos back until the entry is shown: the list calls it for the entries of a page
+  // that stay outside the visible band.
+  void releasePhotos();
   // The player changed the text size: an entry with text is made again at the new size,
   // silently and with its first-show effect settled; the list then stacks the entries anew.
   virtual void remeasure() {}
@@ -75,8 +78,6 @@ class ChatListEntry : public MainView, public IChatListEntry {
   bool showSetsAlpha = true;
 
  private:
-  void releasePhotos();
-
   struct Photo {
     std::shared_ptr<fw::Image> image;
     std::string texture;
