@@ -459,11 +459,11 @@ void App::startApp() {
   if (preloader_) {
     removeOverlay(preloader_);
     preloader_.reset();
-  } else if (firstStart_) {
-    // Nothing covers the start: the first picture drawn is the chat with its conversation (a
-    // frame of the chat without it costs as much as the one after, and comes first).
-    loop_.holdFrames(true);
   }
+  // The next picture drawn is the chat with its conversation: until then the screen keeps
+  // what it showed (a frame of the chat without it costs as much as the one after, and would
+  // come first).
+  loop_.holdFrames(true);
   // A chat that cannot show its conversation does not keep the screen or the sounds waiting.
   gameTimers_.push_back(loop_.setTimeout(FIRST_PICTURE_WAIT, gameLifetime_.wrap([this] {
     loop_.holdFrames(false);
