@@ -1,6 +1,8 @@
 #include "App.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Config.h"
 #include "DBPatcher.h"
@@ -155,6 +157,23 @@ void App::whenLoaded(const std::shared_ptr<LoadAhead>& load,
   load->onProgress(load->progress);
 }
 
+void App::whenLoaded(const std::vector<std::shared_ptr<LoadAhead>>& loads,
+                     std::function<void(double)> onProgress) {
+  auto report = [loads, onProgress = std::move(onProgress), done = false](double) mutable {
+    double sum = 0;
+    for (const auto& load : loads) sum += std::min(load->progress, 1.0);
+    const double mean = sum / static_cast<double>(loads.size());
+    if (done) return;
+    done = mean >= 1;
+    onProgress(mean);
+  };
+  auto shared = std::make_shared<decltype(report)>(std::move(report));
+  for (const auto& load : loads) {
+    if (load->progress < 1) load->onProgress = [shared](double p) { (*shared)(p); };
+  }
+  (*shared)(0);
+}
+
 // The status bar and the volume are there from the first moment; each catches its own failure.
 void App::createDeviceServices() {
   applicationUtil_ = std::make_unique<ApplicationUtil>(*services_.application, config_.isDesktop());
@@ -306,10 +325,33 @@ void App::onSettingsReady() {
     if (progress >= 1) onFirstAssetsLoaded();
   });
   if (firstStart_ && firstAssets_) {
+    lookAhead();
     whenLoaded(firstAssets_, loaded);
   } else {
     assets().loadQueue(loaded);  // a reload queues nothing here: 1 at once
   }
+}
+
+// The look of the stored chat type starts loading with the settings, before the models: a
+// glance at the chat types, queued right after the settings row.
+void App::lookAhead() {
+  db().query("SELECT * FROM chat_types", gameLifetime_.wrap([this](std::optional<DBRows> rows) {
+    ChatTypePtr active;
+    for (const DBRow& row : rows ? *rows : DBRows{}) {
+      ChatTypePtr type = ChatTypesModel::fromRow(row);
+      if (type->active == 1) {
+        active = type;
+        break;
+      }
+    }
+    if (!active) {
+      active = std::make_shared<ChatType>();  // as the models will say: the default look
+      active->default_type = 1;
+    }
+    lookAheadSources_ = lookSources(*active);
+    assets().enqueue(lookAheadSources_);
+    lookAhead_ = startLoadAhead();
+  }), false);
 }
 
 void App::onFirstAssetsLoaded() {
@@ -402,20 +444,23 @@ void App::loadMainAssets() {
   }
   if (!firstStart_ || !mainAssets_) {
     showPreloader();  // a reload loads the look of its chat type anew
-    loadLook(0);
+    loadLook(0, true);
     return;
   }
-  // The install directory's folders came in while the database opened; the preloader covers
-  // only a wait the player would notice (a slow disk).
+  // The install directory's folders and the look came in while the database opened and the
+  // models loaded; the preloader covers only a wait the player would notice (a slow disk).
   gameTimers_.push_back(loop_.setTimeout(PRELOADER_DELAY, gameLifetime_.wrap([this] {
     if (state_ == State::Loading) showPreloader();
   })));
-  const bool waiting = mainAssets_->progress < 1;
-  whenLoaded(mainAssets_, gameLifetime_.wrap([this, waiting](double progress) {
+  std::vector<std::shared_ptr<LoadAhead>> ahead{mainAssets_};
+  // A patch of the first start may have changed the look since it was started.
+  const bool lookCame = lookAhead_ && lookSources(*activeChatType_) == lookAheadSources_;
+  if (lookCame) ahead.push_back(lookAhead_);
+  whenLoaded(ahead, gameLifetime_.wrap([this, lookCame](double progress) {
     if (progress < 1) {
       if (preloader_) preloader_->setProgress(progress / 2);
     } else {
-      loadLook(waiting ? 0.5 : 0);
+      loadLook(0.5, !lookCame);
     }
   }));
 }
@@ -426,28 +471,33 @@ void App::showPreloader() {
   addOverlay(preloader_);
 }
 
-// The chat type's look, the stored background and the files content updates brought, which
-// replace shipped ones of the same name and so load last; from: the preloader's share so far.
-void App::loadLook(double from) {
-  AssetManager& am = assets();
-  if (activeChatType_->isDefault()) {
-    am.enqueue("assets/graphics/content/main/vedra/");
+// The folders of a chat type's look with the stored background.
+std::vector<std::string> App::lookSources(const ChatType& type) const {
+  std::vector<std::string> sources;
+  if (type.isDefault()) {
+    sources.push_back("assets/graphics/content/main/vedra/");
     std::string bg = settingsModel_->getSettingText("current_bg");
     if (bg.empty() || bg == "default") {
-      am.enqueue("assets/graphics/content/bgs/default/");
+      sources.push_back("assets/graphics/content/bgs/default/");
     } else {
       // Still backgrounds ship as JPEG; a PNG of the name is taken when there is one.
       std::string base = "assets/graphics/content/bgs/" + bg;
       bool png = fw::files::exists(fw::files::join(options_.installDir, base + ".png"));
-      am.enqueue(base + (png ? ".png" : ".jpg"));
+      sources.push_back(base + (png ? ".png" : ".jpg"));
     }
   } else {
-    am.enqueue("assets/graphics/content/main/alternative/");
-    am.enqueue("assets/graphics/content/bgs/background/");
+    sources.push_back("assets/graphics/content/main/alternative/");
+    sources.push_back("assets/graphics/content/bgs/background/");
   }
-  if (!activeChatType_->atlas.empty()) {
-    am.enqueue("assets/graphics/content/chat_types/" + activeChatType_->atlas + "/");
-  }
+  if (!type.atlas.empty()) sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
+  return sources;
+}
+
+// The look (unless it came ahead) and the files content updates brought, which replace shipped
+// ones of the same name and so load last; from: the preloader's share so far.
+void App::loadLook(double from, bool withLook) {
+  AssetManager& am = assets();
+  if (withLook) am.enqueue(lookSources(*activeChatType_));
   am.enqueueStorage("assets/files/");
   am.loadQueue(gameLifetime_.wrap([this, from](double progress) {
     if (preloader_) preloader_->setProgress(from + (1 - from) * progress);

@@ -271,6 +271,9 @@ class App : public fw::Sprite,
   std::shared_ptr<LoadAhead> startLoadAhead();
   // Passes the load's progress to onProgress from now on, its 1 included (at once when done).
   void whenLoaded(const std::shared_ptr<LoadAhead>& load, std::function<void(double)> onProgress);
+  // The same for several loads at once: their mean progress, 1 when all are done.
+  void whenLoaded(const std::vector<std::shared_ptr<LoadAhead>>& loads,
+                  std::function<void(double)> onProgress);
   void onSettingsReady();
   void onFirstAssetsLoaded();
   void createModels();
@@ -279,7 +282,9 @@ class App : public fw::Sprite,
   void onModelReady();
   void loadMainAssets();
   void showPreloader();
-  void loadLook(double from);
+  void lookAhead();
+  std::vector<std::string> lookSources(const ChatType& type) const;
+  void loadLook(double from, bool withLook);
   void startApp();
   void fadeOut(double delaySec, std::function<void()> then);
   void fadeIn();
@@ -305,6 +310,8 @@ class App : public fw::Sprite,
   std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
   std::shared_ptr<LoadAhead> firstAssets_, mainAssets_;  // the first game's, loading ahead
+  std::shared_ptr<LoadAhead> lookAhead_;                 // its chat type's look, from the settings on
+  std::vector<std::string> lookAheadSources_;
   bool soundsLoading_ = false, soundsLoaded_ = false;  // after the first game's first picture
   std::vector<std::function<void()>> afterSounds_;
   std::unique_ptr<GameViews> views_;
