@@ -113,6 +113,7 @@ int transferProgress(const std::string& exportFile, const std::string& importFil
 }  // namespace
 
 int main(int argc, char** argv) {
+  fw::memory::keepLargeBlocksApart();
   CLI::App cli{"Vedra: a thriller told as a real-time chat with Torvia"};
   bool headless = false;
   bool quitWhenReady = false;

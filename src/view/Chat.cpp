@@ -16,6 +16,7 @@
 #include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
+#include "view/components/VedraStart.h"
 #include "view/components/chat/AppChatHost.h"
 #include "view/components/chat/Backgrounds/AlternativeBg.h"
 #include "view/components/chat/Backgrounds/DefaultBg.h"
@@ -614,6 +615,7 @@ void Chat::dropBackgrounds() {
 void Chat::applyTextSize() {
   if (bottom_) bottom_->applyTextSize();
   if (chatList_) chatList_->reflow();
+  if (auto* start = dynamic_cast<VedraStart*>(startScreen_.get())) start->applyTextSize();
 }
 
 void Chat::fitToBottomBar() {

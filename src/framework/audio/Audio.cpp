@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "framework/audio/SoundProbe.h"
+#include "framework/audio/SoundStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
 
@@ -22,6 +23,20 @@ constexpr int kTailGraceMs = 100;
 
 int toMixerVolume(float volume) {
   return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+}
+
+// The mixer channel of a streamed playback runs this over its buffer: the stream's samples
+// take the place of the silence it plays. The holder keeps the stream while the mixer has it.
+struct StreamHolder {
+  std::shared_ptr<SoundStream> stream;
+};
+
+void mixStream(int, void* buffer, int len, void* holder) {
+  static_cast<StreamHolder*>(holder)->stream->read(static_cast<uint8_t*>(buffer), len);
+}
+
+void streamDone(int, void* holder) {
+  delete static_cast<StreamHolder*>(holder);
 }
 
 }  // namespace
@@ -93,6 +108,8 @@ void Audio::openMixer() {
   int mixerChannels = Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
   mixerOwners_.assign(static_cast<size_t>(mixerChannels), nullptr);
   decoder_ = std::make_unique<SoundDecoder>(loop_, options_.decodeThreads, format_);
+  silenceBytes_.assign(static_cast<size_t>(options_.bufferFrames) * format_.frameBytes(),
+                       format_.sampleFormat == AUDIO_U8 ? 0x80 : 0);
   mixerOpen_ = true;
 }
 
@@ -159,7 +176,9 @@ std::shared_ptr<SoundChannel> Audio::play(std::shared_ptr<const Sound> sound, in
   playing_.insert(channel);
   int64_t remainingMs = channel->sound().lengthMs() - offsetMs;
   if (remainingMs > 0) {
-    if (mixerOpen_ && channel->sound().isEncoded()) {
+    if (mixerOpen_ && SoundStream::canStream(channel->sound())) {
+      streamFor(channel);
+    } else if (mixerOpen_ && channel->sound().isEncoded()) {
       decodeFor(channel);
     } else {
       startMixing(*channel);
@@ -199,6 +218,66 @@ void Audio::decodeFor(const std::shared_ptr<SoundChannel>& channel) {
                    });
 }
 
+void Audio::streamFor(const std::shared_ptr<SoundChannel>& channel) {
+  channel->stream_ = std::make_shared<SoundStream>(channel->sound_, format_, channel->offsetMs_,
+                                                   channel->loops_);
+  std::weak_ptr<Audio> weakAudio = weak_from_this();
+  std::weak_ptr<SoundChannel> weakChannel = channel;
+  decoder_->stream(channel->stream_, [weakAudio, weakChannel] {
+    auto audio = weakAudio.lock();
+    auto playing = weakChannel.lock();
+    if (!audio || !playing || !playing->playing_ || !playing->stream_) return;
+    if (playing->stream_->failed()) {
+      auto format = soundprobe::detect(playing->sound().encoded().data(),
+                                       playing->sound().encoded().size());
+      Log::warn(str("audio: cannot decode ", soundprobe::toString(format), " sound ",
+                    playing->sound().name(), ": ", playing->stream_->error(),
+                    "; it plays silently"));
+      playing->stream_.reset();
+      return;
+    }
+    audio->startStreaming(*playing);
+  });
+}
+
+int64_t Audio::elapsedBytes(const SoundChannel& channel) const {
+  const int64_t frames = (loop_.now() - channel.startedAt_) * format_.frequency / 1000;
+  return frames * format_.frameBytes();
+}
+
+bool Audio::startStreaming(SoundChannel& channel) {
+  // The stream runs from the offset through every repetition: where the clock stands is that
+  // many bytes into it. A playback whose time is up by now does not start.
+  const int64_t into = elapsedBytes(channel);
+  if (channel.loops_ >= 0 && loop_.now() >= channel.endsAt_) return false;
+  int index = freeMixerChannel();
+  if (index < 0) {
+    Log::warn(str("audio: all ", mixerOwners_.size(), " mixer channels busy; ",
+                  channel.sound().name(), " plays silently"));
+    return false;
+  }
+  channel.stream_->skip(into);
+  auto* holder = new StreamHolder{channel.stream_};
+  if (!Mix_RegisterEffect(index, &mixStream, &streamDone, holder)) {
+    delete holder;
+    Log::warn(str("audio: cannot stream ", channel.sound().name(), ": ", Mix_GetError()));
+    return false;
+  }
+  // A chunk of its own over the shared silence: freeing it with the playback halts the mixer
+  // channel, as for any view.
+  channel.tail_ =
+      Mix_QuickLoad_RAW(silenceBytes_.data(), static_cast<Uint32>(silenceBytes_.size()));
+  Mix_Volume(index, toMixerVolume(channel.volume_));
+  if (!channel.tail_ || Mix_PlayChannel(index, channel.tail_, -1) < 0) {
+    Mix_UnregisterAllEffects(index);  // frees the holder
+    Log::warn(str("audio: cannot play ", channel.sound().name(), ": ", Mix_GetError()));
+    return false;
+  }
+  channel.mixerChannel_ = index;
+  mixerOwners_[static_cast<size_t>(index)] = &channel;
+  return true;
+}
+
 bool Audio::startMixing(SoundChannel& channel) {
   const Sound& sound = channel.sound();
   Mix_Chunk* whole = channel.decoded_.get();
@@ -211,7 +290,7 @@ bool Audio::startMixing(SoundChannel& channel) {
   if (pass <= 0) return false;
   // Samples decoded after the playback began join where its clock stands, so the sound still
   // ends with its timer; for a sound already decoded that is where it begins.
-  int64_t elapsed = bytesAt(loop_.now() - channel.startedAt_);
+  int64_t elapsed = elapsedBytes(channel);
   int64_t passesDone = elapsed / pass;
   int64_t into = elapsed % pass;
   if (channel.loops_ >= 0 && passesDone > channel.loops_) return false;
@@ -280,6 +359,7 @@ void Audio::release(SoundChannel& channel, bool halt) {
   if (channel.endTimer_) loop_.cancel(channel.endTimer_);
   channel.endTimer_ = 0;
   channel.decoding_.reset();  // a decode still queued for it is dropped
+  channel.stream_.reset();    // the mixer holds it while it plays the last buffer
   int index = channel.mixerChannel_;
   if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
     if (halt || channel.overshoots_) {

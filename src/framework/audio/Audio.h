@@ -8,7 +8,8 @@
 // Short sounds are decoded when they load. Long compressed ones (the music and ambience loops)
 // stay compressed: their length comes from the file, and every playback decodes them on a
 // decoder thread and joins the mixer once the samples are in, at the point its clock has
-// reached. Loading them costs nothing and only what plays takes memory.
+// reached. Loading them costs nothing and only what plays takes memory: an Ogg Vorbis loop is
+// streamed (a second of samples ahead of the mixer), other formats are decoded whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,7 +73,10 @@ class Audio : public std::enable_shared_from_this<Audio> {
   Audio(EventLoop& loop, Options options);
   void openMixer();
   void decodeFor(const std::shared_ptr<SoundChannel>& channel);
+  void streamFor(const std::shared_ptr<SoundChannel>& channel);
   bool startMixing(SoundChannel& channel);
+  bool startStreaming(SoundChannel& channel);
+  int64_t elapsedBytes(const SoundChannel& channel) const;
   int freeMixerChannel();
   void applyVolume(const SoundChannel& channel);
   // Forgets a channel that stopped (halt: cut it off now) or ended (let the mixer finish its
@@ -88,6 +92,8 @@ class Audio : public std::enable_shared_from_this<Audio> {
   std::unordered_set<std::shared_ptr<SoundChannel>> playing_;
   std::unique_ptr<SoundDecoder> decoder_;  // while the mixer is open
   std::weak_ptr<SoundChannel> music_;      // the one music track
+  // What a streamed playback's mixer channel plays; its effect puts the stream's samples there.
+  std::vector<uint8_t> silenceBytes_;
 };
 
 }  // namespace fw

@@ -43,6 +43,8 @@ class SoundChannel : public std::enable_shared_from_this<SoundChannel> {
   int loops() const { return loops_; }  // repetitions after the first; -1 forever
   // Loop time at which the end is due; -1 for a sound looping forever.
   int64_t endsAtMs() const { return endsAt_; }
+  // A streamed sound's samples (null for one decoded whole, and while none is made).
+  const SoundStream* stream() const { return stream_.get(); }
 
  private:
   friend class Audio;
@@ -53,6 +55,7 @@ class SoundChannel : public std::enable_shared_from_this<SoundChannel> {
   std::weak_ptr<Audio> audio_;
   std::shared_ptr<const Sound> sound_;  // keeps the samples alive while the mixer reads them
   SoundDecoder::Samples decoded_;       // this playback's own samples of an encoded sound
+  std::shared_ptr<SoundStream> stream_;  // or its stream, decoded a second ahead of the mixer
   std::shared_ptr<char> decoding_;      // held while decoded_ is on its way
   Mix_Chunk* tail_ = nullptr;           // owned view into the samples from where mixing starts
   bool overshoots_ = false;  // the mixer holds more than the end timer lets through: cut it off

@@ -5,13 +5,17 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "framework/audio/Sound.h"
+#include "framework/audio/SampleCopy.h"
 #include "framework/audio/SoundProbe.h"
+#include "framework/audio/VorbisMemory.h"
 #include "framework/core/Log.h"
 
 namespace fw {
@@ -30,6 +34,8 @@ SoundDecoder::SoundDecoder(EventLoop& loop, int threads, Sound::Format format)
     threads_.push_back(thread);
   }
   if (threads_.empty()) Log::error("audio: no decoder thread; sounds decode on the UI thread");
+  streamThread_ = SDL_CreateThread(&SoundDecoder::streamEntry, "vedra-stream", this);
+  if (!streamThread_) Log::error(str("audio: stream thread cannot start: ", SDL_GetError()));
 }
 
 SoundDecoder::~SoundDecoder() {
@@ -39,7 +45,65 @@ SoundDecoder::~SoundDecoder() {
     jobs_.clear();
   }
   cv_.notify_all();
+  streamCv_.notify_all();
   for (SDL_Thread* thread : threads_) SDL_WaitThread(thread, nullptr);
+  if (streamThread_) SDL_WaitThread(streamThread_, nullptr);
+}
+
+void SoundDecoder::stream(const std::shared_ptr<SoundStream>& stream, Started started) {
+  if (!streamThread_) {  // no thread: the first second is all it plays
+    stream->fill();
+    loop_.post(std::move(started));
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    streams_.push_back({stream, std::move(started)});
+    streamAdded_ = true;
+  }
+  streamCv_.notify_one();
+}
+
+int SoundDecoder::streamEntry(void* self) {
+  static_cast<SoundDecoder*>(self)->streamWork();
+  return 0;
+}
+
+void SoundDecoder::streamWork() {
+  // A quarter of the ring is a quarter of a second: topping up five times as often keeps the
+  // mixer fed even when a round comes late.
+  constexpr auto kRound = std::chrono::milliseconds(SoundStream::AHEAD_MS / 20);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    std::vector<Streaming> round;
+    round.swap(streams_);
+    streamAdded_ = false;
+    lock.unlock();
+    for (Streaming& s : round) {
+      auto stream = s.stream.lock();
+      if (!stream) continue;
+      if (!stream->started() || stream->wantsMore()) stream->fill();
+      if (s.started) {
+        loop_.post([started = std::move(s.started), weak = s.stream] {
+          if (!weak.expired()) started();
+        });
+        s.started = nullptr;
+      }
+    }
+    lock.lock();
+    // Streams that went or have decoded their end stay out; new ones came in meanwhile.
+    for (Streaming& s : round) {
+      auto stream = s.stream.lock();
+      if (stream && !stream->ended()) streams_.push_back(std::move(s));
+    }
+    if (streams_.empty()) {
+      streamCv_.wait(lock, [this] { return stopping_ || !streams_.empty(); });
+    } else {
+      streamCv_.wait_for(lock, kRound, [this] { return stopping_ || streamAdded_; });
+    }
+  }
 }
 
 void SoundDecoder::decode(std::shared_ptr<const Sound> sound, std::weak_ptr<const void> wanted,
@@ -59,42 +123,33 @@ void SoundDecoder::decode(std::shared_ptr<const Sound> sound, std::weak_ptr<cons
 
 namespace {
 
-// The bytes of a file in memory, read by libvorbisfile through its callbacks.
-struct MemoryFile {
-  const uint8_t* data;
-  size_t size;
-  size_t pos = 0;
-};
-
-size_t readMemory(void* out, size_t size, size_t count, void* source) {
-  auto* file = static_cast<MemoryFile*>(source);
-  size_t bytes = size * count;
-  size_t left = file->size - file->pos;
-  if (bytes > left) bytes = left - left % (size ? size : 1);
-  std::memcpy(out, file->data + file->pos, bytes);
-  file->pos += bytes;
-  return size ? bytes / size : 0;
-}
-
-int seekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(source);
-  int64_t base = whence == SEEK_SET   ? 0
-                 : whence == SEEK_CUR ? static_cast<int64_t>(file->pos)
-                                      : static_cast<int64_t>(file->size);
-  int64_t to = base + offset;
-  if (to < 0 || to > static_cast<int64_t>(file->size)) return -1;
-  file->pos = static_cast<size_t>(to);
-  return 0;
-}
-
-long tellMemory(void* source) {
-  return static_cast<long>(static_cast<MemoryFile*>(source)->pos);
-}
-
 // Samples in the source format turned into a chunk of the mixer's format that owns them
 // (Mix_FreeChunk frees both). Converted in one piece, so no sample at either end is lost.
 Mix_Chunk* convert(const uint8_t* samples, size_t bytes, SDL_AudioFormat from, int channels,
                    int rate, const Sound::Format& to, std::string* error) {
+  if (samplecopy::applies(from, channels, rate, to)) {
+    const size_t frames = bytes / (2 * static_cast<size_t>(channels));
+    const size_t out = frames * static_cast<size_t>(to.frameBytes());
+    if (out > static_cast<size_t>(UINT32_MAX)) {
+      if (error) *error = "too long";
+      return nullptr;
+    }
+    auto* buf = static_cast<Uint8*>(SDL_malloc(out + 1));
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!buf || !chunk) {
+      SDL_free(buf);
+      SDL_free(chunk);
+      if (error) *error = "out of memory";
+      return nullptr;
+    }
+    samplecopy::copy(reinterpret_cast<const int16_t*>(samples), frames, channels,
+                     reinterpret_cast<int16_t*>(buf), to.channels);
+    chunk->allocated = 1;
+    chunk->abuf = buf;
+    chunk->alen = static_cast<Uint32>(out);
+    chunk->volume = MIX_MAX_VOLUME;
+    return chunk;
+  }
   SDL_AudioCVT cvt;
   int needed = SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(channels), rate, to.sampleFormat,
                                  static_cast<Uint8>(to.channels), to.frequency);
@@ -146,10 +201,9 @@ Mix_Chunk* decodeWav(const uint8_t* data, size_t size, const Sound::Format& to,
 
 Mix_Chunk* decodeVorbis(const uint8_t* data, size_t size, const Sound::Format& to,
                         std::string* error, const std::function<bool()>& cancelled) {
-  MemoryFile file{data, size};
+  vorbismemory::File file{data, size};
   OggVorbis_File vorbis;
-  ov_callbacks callbacks{&readMemory, &seekMemory, nullptr, &tellMemory};
-  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, callbacks) != 0) {
+  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, vorbismemory::callbacks()) != 0) {
     if (error) *error = "not an Ogg Vorbis stream";
     return nullptr;
   }
@@ -187,13 +241,6 @@ Mix_Chunk* decodeVorbis(const uint8_t* data, size_t size, const Sound::Format& t
                  info->channels, static_cast<int>(info->rate), to, error);
 }
 
-bool isVorbis(const uint8_t* data, size_t size) {
-  // The first page of an Ogg Vorbis stream carries the identification header "\x01vorbis".
-  if (size < 28 + 7) return false;
-  size_t body = 27 + data[26];
-  return body + 7 <= size && data[body] == 1 && std::memcmp(data + body + 1, "vorbis", 6) == 0;
-}
-
 }  // namespace
 
 Mix_Chunk* SoundDecoder::decodeNow(const uint8_t* data, size_t size, const Sound::Format& format,
@@ -206,7 +253,7 @@ Mix_Chunk* SoundDecoder::decodeNow(const uint8_t* data, size_t size, const Sound
     case soundprobe::Format::Wav:
       return decodeWav(data, size, format, error);
     case soundprobe::Format::Ogg:
-      if (isVorbis(data, size)) return decodeVorbis(data, size, format, error, cancelled);
+      if (vorbismemory::isVorbis(data, size)) return decodeVorbis(data, size, format, error, cancelled);
       break;
     default:
       break;

@@ -20,6 +20,12 @@ long residentKb() {
   return 0;
 }
 
+void keepLargeBlocksApart() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void giveBack() {
 #if defined(__GLIBC__)
   malloc_trim(0);

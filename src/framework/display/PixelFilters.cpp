@@ -21,24 +21,27 @@ void boxesForGauss(float sigma, int radii[3]) {
   for (int i = 0; i < 3; ++i) radii[i] = ((i < m ? lower : upper) - 1) / 2;
 }
 
-// One box blur of radius r along rows (stride 1) or columns (stride w), four channels.
-void boxPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, int r,
+// One box blur of radius r along rows (stride 1) or columns (stride w), four channels, in place:
+// each line is copied aside first, so the picture needs one buffer of floats instead of two.
+void boxPass(std::vector<float>& pixels, std::vector<float>& line, int w, int h, int r,
              bool horizontal) {
   int lines = horizontal ? h : w;
   int length = horizontal ? w : h;
   size_t step = horizontal ? 4 : static_cast<size_t>(w) * 4;
   float scale = 1.0f / (2 * r + 1);
-  for (int line = 0; line < lines; ++line) {
-    size_t base = horizontal ? static_cast<size_t>(line) * w * 4 : static_cast<size_t>(line) * 4;
-    auto at = [&](int i) {
-      return base + static_cast<size_t>(std::clamp(i, 0, length - 1)) * step;
-    };
+  line.resize(static_cast<size_t>(length) * 4);
+  for (int l = 0; l < lines; ++l) {
+    size_t base = horizontal ? static_cast<size_t>(l) * w * 4 : static_cast<size_t>(l) * 4;
+    for (int i = 0; i < length; ++i) {
+      std::copy_n(&pixels[base + i * step], 4, &line[static_cast<size_t>(i) * 4]);
+    }
+    auto at = [&](int i) { return static_cast<size_t>(std::clamp(i, 0, length - 1)) * 4; };
     for (int c = 0; c < 4; ++c) {
       float sum = 0;
-      for (int i = -r; i <= r; ++i) sum += in[at(i) + c];
+      for (int i = -r; i <= r; ++i) sum += line[at(i) + c];
       for (int i = 0; i < length; ++i) {
-        out[base + i * step + c] = sum * scale;
-        sum += in[at(i + r + 1) + c] - in[at(i - r) + c];
+        pixels[base + i * step + c] = sum * scale;
+        sum += line[at(i + r + 1) + c] - line[at(i - r) + c];
       }
     }
   }
@@ -60,7 +63,7 @@ SDL_Surface* PixelFilters::blur(SDL_Surface* source, const Rect& region, float s
     Log::error(str("blur: no memory for ", w, "x", h, ": ", SDL_GetError()));
     return nullptr;
   }
-  std::vector<float> a(static_cast<size_t>(w) * h * 4), b(a.size());
+  std::vector<float> a(static_cast<size_t>(w) * h * 4), line;
   SDL_LockSurface(source);
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
@@ -81,8 +84,8 @@ SDL_Surface* PixelFilters::blur(SDL_Surface* source, const Rect& region, float s
   boxesForGauss(std::max(sigmaX, 0.01f), rx);
   boxesForGauss(std::max(sigmaY, 0.01f), ry);
   for (int pass = 0; pass < 3; ++pass) {
-    if (rx[pass] > 0) boxPass(a, b, w, h, rx[pass], true), a.swap(b);
-    if (ry[pass] > 0) boxPass(a, b, w, h, ry[pass], false), a.swap(b);
+    if (rx[pass] > 0) boxPass(a, line, w, h, rx[pass], true);
+    if (ry[pass] > 0) boxPass(a, line, w, h, ry[pass], false);
   }
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);

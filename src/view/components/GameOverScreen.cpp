@@ -43,7 +43,7 @@ void GameOverScreen::buildScreen() {
   }
 
   suggestion_ = std::make_shared<fw::TextField>(width, 0, app.transl("our suggestion"),
-                                                "Lato-Light", 30 * sy, 0xFFFFFF);
+                                                "Lato-Light", textSize(30), 0xFFFFFF);
   suggestion_->setAlign(fw::TextAlign::Center);
   suggestion_->setPosition(0, below + 30 * sy);
   suggestion_->setAlpha(0);
@@ -54,7 +54,7 @@ void GameOverScreen::buildScreen() {
   promo_ = std::make_shared<fw::Sprite>();
   const float tileWidth = width - 120 * sy;
   auto title = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_title"),
-                                               "Lato-Regular", 28 * sy, 0xFFFFFF);
+                                               "Lato-Regular", textSize(28), 0xFFFFFF);
   title->setAlign(fw::TextAlign::Center);
   promo_->addChild(title);
   auto icon = std::make_shared<fw::Image>(app.assets().getTexture("icon_promo"));
@@ -62,7 +62,7 @@ void GameOverScreen::buildScreen() {
   icon->setPosition((tileWidth - icon->width()) / 2, title->textHeight() + 14 * sy);
   promo_->addChild(icon);
   auto desc = std::make_shared<fw::TextField>(tileWidth, 0, app.transl("vedra_desc"), "Lato-Light",
-                                              24 * sy, 0xE6E9F0);
+                                              textSize(24), 0xE6E9F0);
   desc->setWordWrap(true);
   desc->setAlign(fw::TextAlign::Center);
   desc->setY(icon->y() + icon->height() + 12 * sy);

@@ -17,6 +17,7 @@ void StoryScreen::buildView() {
   screens::whenTexture(app.assets(), texture_, source_, lifetime.wrap([this] {
                          if (built_ || !stage()) return;
                          built_ = true;
+                         builtTextScale_ = app.textScale();
                          buildScreen();
                          if (wanted_) open();
                        }));
@@ -39,6 +40,12 @@ void StoryScreen::show() {
 void StoryScreen::open() {
   wanted_ = false;
   if (open_) return;  // a second game over leaves the open screen as it is
+  if (builtTextScale_ != app.textScale()) {
+    // The player changed the text size since the screen was made: make it again at the new one.
+    removeChildren();
+    builtTextScale_ = app.textScale();
+    buildScreen();
+  }
   open_ = true;
   app.juggler().removeTweens(this);
   setAlpha(0);

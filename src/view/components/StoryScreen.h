@@ -40,6 +40,7 @@ class StoryScreen : public MainView {
   std::string texture_;
   std::string source_;
   bool built_ = false;
+  double builtTextScale_ = 1;
   bool wanted_ = false;  // show() came before the pictures were there
   bool open_ = false;
 };

@@ -24,7 +24,7 @@ void VedraStart::buildView() {
   AssetManager& assets = app.assets();
 
   text_ = std::make_shared<fw::TextField>(width - 100 * sy, 0, app.transl("start_text"),
-                                          "Lato-Light", 28 * sy, 0xFFFFFF);
+                                          "Lato-Light", textSize(TEXT_SIZE), 0xFFFFFF);
   text_->setWordWrap(true);
   text_->setAlign(fw::TextAlign::Center);
   text_->setPosition(50 * sy, 250 * sy);
@@ -55,6 +55,10 @@ void VedraStart::dropView() {
   button_.reset();
   logo_.reset();
   MainView::dropView();
+}
+
+void VedraStart::applyTextSize() {
+  if (text_) text_->setFontSize(textSize(TEXT_SIZE));
 }
 
 void VedraStart::showText() {

@@ -25,6 +25,7 @@ class VedraStart : public MainView {
   static constexpr double LOGO_OUT_AT = 6.2;    // s after the press
   static constexpr double LOGO_FADE_OUT = 2.0;  // s
   static constexpr double SEQUENCE_END = 10.9;  // s after the press
+  static constexpr float TEXT_SIZE = 28;        // design units, before the player's text size
 
   struct Hooks {
     std::function<bool()> soundActive;  // sounds play only while it holds
@@ -35,6 +36,8 @@ class VedraStart : public MainView {
 
   // The screen becomes visible; the text and the button fade in.
   void showText();
+  // The player changed the text size (the menu can open over the start screen).
+  void applyTextSize();
   // What the start button does (once).
   void pressStart();
   // Enter presses the start button once it shows.

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "AudioFixtures.h"
 #include "framework/audio/Audio.h"
 #include "framework/audio/SoundDecoder.h"
+#include "framework/audio/SoundStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/Log.h"
 
@@ -213,25 +215,48 @@ class EncodedSoundChannel : public ::testing::Test {
   int64_t frameBytes = 0;
 };
 
+// What one mixer channel hands on, buffer by buffer, once the stream's samples are in it.
+struct Tap {
+  std::mutex mutex;
+  std::vector<uint8_t> bytes;
+  int64_t from = -1;  // where in the stream its first buffer began
+  const fw::SoundStream* stream = nullptr;
+  static void effect(int, void* buffer, int len, void* self) {
+    auto* tap = static_cast<Tap*>(self);
+    std::lock_guard lock(tap->mutex);
+    if (tap->from < 0) tap->from = tap->stream->position() - len;
+    auto* at = static_cast<const uint8_t*>(buffer);
+    tap->bytes.insert(tap->bytes.end(), at, at + len);
+  }
+  size_t size() {
+    std::lock_guard lock(mutex);
+    return bytes.size();
+  }
+};
+
 // The samples arrive `lateMs` after play(): the mixer must take up the sound where the loop's
-// clock stands, while every later repetition still runs from the offset to the end.
+// clock stands, while every later repetition still runs from the offset to the end. The 44.1 kHz
+// tone needs no resampling, as the game's sounds: the mixer gets the whole decode's very bytes.
 TEST_F(EncodedSoundChannel, JoinsTheMixerWhereItsClockStands) {
+  auto file44 = fw::files::readBytes(audiotest::fixture("sweep44.ogg")).value();
+  auto sweep44 = audio->loadBytes(file44, "sweep44");
+  ASSERT_TRUE(sweep44 && sweep44->isEncoded());
+  const fw::Sound::Format format{static_cast<int>(frequency), AUDIO_S16SYS,
+                                 static_cast<int>(frameBytes / 2)};
+  fw::SoundDecoder::Samples whole(
+      fw::SoundDecoder::decodeNow(file44.data(), file44.size(), format, nullptr), &Mix_FreeChunk);
+  ASSERT_TRUE(whole);
+  auto bytesAt = [&](int64_t ms) { return ms * frequency / 1000 * frameBytes; };
   struct Case {
     int64_t offsetMs;
     int loops;
     int64_t lateMs;
-    int64_t startsAtMs;  // where the mixer's chunk begins in the sound
-    bool wraps;          // after the end it runs on from the offset to startsAtMs
-  } cases[] = {
-      {0, -1, 0, 0, false},      {0, -1, 700, 700, true},    {300, 2, 700, 1000, true},
-      {0, 0, 700, 700, false},   {500, 1, 1600, 600, false},  // the last pass: no repetition
-      {500, 3, 1600, 600, true},
-  };
+  } cases[] = {{0, -1, 0}, {0, -1, 700}, {300, 2, 700}, {0, 0, 700}, {500, 1, 1600}, {500, 3, 1600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "offset " << c.offsetMs << " loops " << c.loops << " late " << c.lateMs);
     int64_t start = m.loop.now();
-    auto channel = audio->play(sweep, c.offsetMs, c.loops, 1);
+    auto channel = audio->play(sweep44, c.offsetMs, c.loops, 1);
     int ends = 0;
     channel->setEndHandler([&] { ++ends; });
     if (c.loops >= 0) {
@@ -242,28 +267,50 @@ TEST_F(EncodedSoundChannel, JoinsTheMixerWhereItsClockStands) {
     // arrive late.
     m.clock->advanceTo(start + c.lateMs);
     ASSERT_TRUE(m.loop.runUntil([&] { return channel->isMixing(); }));
+    ASSERT_NE(channel->stream(), nullptr);
+    // Once the mixer is past what it skipped, it hands on the stream's samples.
+    ASSERT_TRUE(m.loop.runUntil(
+        [&] { return channel->stream()->position() > bytesAt(c.lateMs); }, 3000));
 
-    Mix_Chunk* chunk = playingChunk();
-    ASSERT_NE(chunk, nullptr);
-    std::vector<uint8_t> expected = samples(c.startsAtMs, -1);
-    if (c.wraps) {
-      auto head = samples(c.offsetMs, c.startsAtMs);
-      expected.insert(expected.end(), head.begin(), head.end());
+    int index = -1;
+    for (int i = 0; i < Mix_AllocateChannels(-1) && index < 0; ++i) {
+      if (Mix_Playing(i)) index = i;
     }
-    ASSERT_EQ(chunk->alen, expected.size());
-    EXPECT_EQ(std::memcmp(chunk->abuf, expected.data(), expected.size()), 0);
+    ASSERT_GE(index, 0);
+    Tap tap;
+    tap.stream = channel->stream();
+    const auto tapped = std::chrono::steady_clock::now();
+    ASSERT_NE(Mix_RegisterEffect(index, &Tap::effect, nullptr, &tap), 0);
+    m.loop.runUntil([&] { return tap.size() >= 32768; }, 3000);
+    Mix_UnregisterEffect(index, &Tap::effect);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - tapped)
+                            .count();
+
+    // The stream from the offset through every pass; the mixer's bytes are a stretch of it
+    // that begins where the clock stood when the samples came in.
+    std::vector<uint8_t> expected;
+    for (int pass = 0; pass < (c.loops < 0 ? 2 : c.loops + 1); ++pass) {
+      expected.insert(expected.end(), whole->abuf + bytesAt(c.offsetMs), whole->abuf + whole->alen);
+    }
+    std::lock_guard lock(tap.mutex);
+    ASSERT_GE(tap.bytes.size(), 32768u);
+    ASSERT_GE(tap.from, bytesAt(c.lateMs));
+    EXPECT_LE(tap.from - bytesAt(c.lateMs), bytesAt(waited + 100)) << "joined too far on";
+    ASSERT_LE(tap.from + static_cast<int64_t>(tap.bytes.size()),
+              static_cast<int64_t>(expected.size()));
+    EXPECT_TRUE(std::equal(tap.bytes.begin(), tap.bytes.end(), expected.begin() + tap.from));
 
     if (c.loops < 0) {
       channel->stop();
     } else {
       m.loop.advance(channel->endsAtMs() - m.loop.now());
       EXPECT_EQ(ends, 1);
-      // What the mixer holds beyond the end is cut off with it.
-      if (c.wraps) {
-        EXPECT_EQ(playingChunk(), nullptr);
-      }
     }
     EXPECT_FALSE(channel->isPlaying());
+    channel.reset();
+    m.loop.advance(200);  // the mixer's last buffer of it is over
+    EXPECT_EQ(Mix_Playing(-1), 0) << "its mixer channel went with it";
     Mix_HaltChannel(-1);
   }
 }

@@ -34,5 +34,26 @@ TEST(MemoryTest, FreedPiecesBetweenLiveOnesGoBackToTheSystemWhenGivenBack) {
   EXPECT_LT(memory::residentKb(), full - 30 * 1024);
 }
 
+// A picture freed while something small lives after it: before, once one large block had been
+// freed, the next ones came from the heap and their pages stayed with the process.
+TEST(MemoryTest, ALargeBlockGoesBackToTheSystemTheMomentItIsFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back on purpose";
+#endif
+  memory::keepLargeBlocksApart();
+  constexpr size_t kMb = 1024 * 1024;
+  {
+    std::unique_ptr<char[]> first(new char[24 * kMb]);
+    std::memset(first.get(), 1, 24 * kMb);
+  }
+  const long before = memory::residentKb();
+  std::unique_ptr<char[]> picture(new char[8 * kMb]);
+  std::memset(picture.get(), 1, 8 * kMb);
+  auto after = std::make_unique<std::vector<char>>(64, 'x');
+  EXPECT_GT(memory::residentKb(), before + 6 * 1024);
+  picture.reset();
+  EXPECT_LT(memory::residentKb(), before + 2 * 1024);
+}
+
 }  // namespace
 }  // namespace fw

@@ -271,6 +271,13 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
     EXPECT_EQ(deactivated, c.deactivated) << c.press;
   }
   EXPECT_EQ(menu().switchButton("textsize")->labelField().text(), "150 %");
+  // The menu's own rows grow with it, each kept inside its row.
+  for (const char* row : {"news", "support", "progress"}) {
+    const fw::TextField& label = menu().linkRow(row)->labelField();
+    EXPECT_GT(label.fontSize(), 25) << row;
+    EXPECT_LE(label.textHeight(), menu().linkRow(row)->height() / menu().linkRow(row)->scaleY()) << row;
+    EXPECT_LE(label.textWidth(), label.boxWidth()) << row;
+  }
   screenshot("menu_comfort_en");
 
   ASSERT_TRUE(app->finishWrites(2000));

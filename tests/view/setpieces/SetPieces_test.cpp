@@ -32,6 +32,7 @@
 #include "framework/platform/Display.h"
 #include "model/AchievementsModel.h"
 #include "model/NodesModel.h"
+#include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
@@ -449,6 +450,45 @@ TEST_F(SetPiecesTest, AGameOverShowsItsScreenAndClosedGoesOnWithTheNextNode) {
   EXPECT_FALSE(over->visible());
   ASSERT_TRUE(play([&] { return shows("You came back."); }, 10000));
   EXPECT_EQ(lost->status, Node::FINISHED);
+}
+
+TEST_F(SetPiecesTest, AtTheLargestTextSizeTheStartAndGameOverScreensGrowTheirTextAndKeepItOnScreen) {
+  start();
+  ASSERT_TRUE(play([&] { return startScreen() && startScreen()->startButton(); }, 5000));
+  wait(2600);
+  const float sy = static_cast<float>(Config::getInstance().stageScaleY);
+  const float height = stage().stageHeight();
+  auto screen = startScreen();
+  EXPECT_NEAR(screen->text()->fontSize(), VedraStart::TEXT_SIZE * sy, 0.01);
+  // Changed while the start screen shows (the menu opens over it): its text follows at once.
+  app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, 150);
+  EXPECT_NEAR(screen->text()->fontSize(), VedraStart::TEXT_SIZE * 1.5f * sy, 0.01);
+  EXPECT_LE(screen->text()->getBounds(nullptr).bottom(),
+            screen->startButton()->getBounds(nullptr).y);
+  shot("start_screen_150.png");
+
+  // A game-over screen made at one size and shown again after a change is made again.
+  app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, 100);
+  tap(*screen->startButton());
+  ASSERT_TRUE(play([&] { return setting("app_init") == 1; }, 12000));
+  ASSERT_TRUE(playThrough(
+      [&] { return app->views()->gameOverScreen() && app->views()->gameOverScreen()->isOpen(); }));
+  GameOverScreen* over = app->views()->gameOverScreen();
+  wait(5500);
+  EXPECT_NEAR(over->suggestion()->fontSize(), 30 * sy, 0.01);
+  tap(*over->closeButton());
+  wait(400);
+  ASSERT_FALSE(over->visible());
+  app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, 150);
+  app->showGameOverScreen(nodeOfType(Node::GAMEOVER, 1));
+  wait(5500);
+  EXPECT_NEAR(over->suggestion()->fontSize(), 30 * 1.5f * sy, 0.01);
+  EXPECT_LE(over->suggestion()->getBounds(nullptr).bottom(),
+            over->promoTile()->getBounds(nullptr).y);
+  EXPECT_LE(over->promoTile()->getBounds(nullptr).bottom(), height);
+  EXPECT_FLOAT_EQ(over->promoTile()->alpha(), 1);
+  EXPECT_TRUE(over->closeButton()->touchable());
+  shot("game_over_150.png");
 }
 
 TEST_F(SetPiecesTest, AChapter29GameOverRewindsTo2429AndTheReplayPaysTheAchievementOnce) {

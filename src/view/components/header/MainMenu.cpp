@@ -1,5 +1,7 @@
 #include "view/components/header/MainMenu.h"
 
+#include <algorithm>
+
 #include "App.h"
 #include "Config.h"
 #include "framework/animation/Juggler.h"
@@ -30,9 +32,13 @@ constexpr float LABEL_SIZE = 25;
 constexpr float CLOSE_W = 110, CLOSE_H = 81;
 constexpr float PANEL_ABOVE_HEADER_EDGE = 41;
 
-// The panel's own text shrinks until it fits its box, so long words never run under a switch.
-void fitText(fw::TextField& label, float width) {
-  while (label.fontSize() > 12 && label.textWidth() > width) {
+constexpr float TITLE_SIZE = 30;
+constexpr float ROW_HEIGHT = 44;  // a label's row: the switches' and the links' height
+
+// The panel's own text shrinks until it fits its box, so long words never run under a switch
+// and a large text size never runs into the next row.
+void fitText(fw::TextField& label, float width, float height = 1e9f) {
+  while (label.fontSize() > 12 && (label.textWidth() > width || label.textHeight() > height)) {
     label.setFontSize(label.fontSize() - 1);
   }
 }
@@ -72,12 +78,13 @@ void MainMenu::buildView() {
   auto title = panel_->addChild(
       std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * MARGIN - CLOSE_W / 2, 0,
                                       app.transl("mainmenu_title") + ":", "HelvBd", 30, textColor));
-  fitText(*title, title->boxWidth());
   title->setPosition(MARGIN, TITLE_Y);
   title->setTouchable(false);
 
+  title_ = title.get();
   switches_.clear();
   links_.clear();
+  rowLabels_.clear();
   float y = FIRST_ROW_Y;
   addRow(y, "sound", "sound_on", app.transl("ein"), "sound_off", app.transl("aus"));
   addRow(y += ROW_STEP, "sprache", "lang_de", "Deu", "lang_en", "Eng");
@@ -95,6 +102,8 @@ void MainMenu::buildView() {
   addLink(y += ROW_STEP, "support", "support");
   // Moving to another device: the progress file goes to the data folder.
   addLink(y += ROW_STEP, "progress", "progress_export");
+
+  applyTextSize();
 
   close_ = panel_->addChild(std::make_shared<fw::Button>());
   close_->setSize(CLOSE_W, CLOSE_H);
@@ -116,6 +125,8 @@ void MainMenu::dropView() {
   close_.reset();
   switches_.clear();
   links_.clear();
+  rowLabels_.clear();
+  title_ = nullptr;
   MainView::dropView();
 }
 
@@ -139,9 +150,9 @@ void MainMenu::addRow(float y, const std::string& labelId, const std::string& le
   const uint32_t textColor = type ? type->color("menu_text") : 0xE6ECF5;
   auto label = panel_->addChild(std::make_shared<fw::TextField>(
       SWITCH_X - MARGIN - 8, 0, app.transl(labelId), "HelvLt", LABEL_SIZE, textColor));
-  fitText(*label, label->boxWidth());
-  label->setPosition(MARGIN, y + (SWITCH_H - label->textHeight()) / 2);
+  label->setPosition(MARGIN, y);
   label->setTouchable(false);
+  rowLabels_.push_back({label.get(), y});
   float x = SWITCH_X;
   for (const auto& [name, text] : {std::pair{left, leftLabel}, std::pair{right, rightLabel}}) {
     auto button = panel_->addChild(std::make_shared<fw::Button>(nullptr, text));
@@ -175,7 +186,7 @@ void MainMenu::addLink(float y, const std::string& row, const std::string& label
   auto button =
       panel_->addChild(std::make_shared<fw::Button>(nullptr, app.transl(labelId) + "  ›"));
   button->setName(row);
-  button->setSize(PANEL_WIDTH - 2 * MARGIN, 44);
+  button->setSize(PANEL_WIDTH - 2 * MARGIN, ROW_HEIGHT);
   button->setDownScale(0.98f);
   fw::TextField& label = button->labelField();
   label.setFontName("HelvLt");
@@ -186,6 +197,38 @@ void MainMenu::addLink(float y, const std::string& row, const std::string& label
   button->addEventListener(fw::Button::TRIGGERED,
                            lifetime.wrap([this, row](fw::Event&) { openLink(row); }));
   links_[row] = button;
+}
+
+void MainMenu::applyTextSize() {
+  // The panel is scaled as a whole, so its type sizes are design units times the text size.
+  const float scale = static_cast<float>(app.textScale());
+  if (title_) {
+    title_->setFontSize(TITLE_SIZE * scale);
+    fitText(*title_, title_->boxWidth(), FIRST_ROW_Y - TITLE_Y);
+  }
+  // The switches' labels grow together, as far as the longest of them still fits its column;
+  // none is ever smaller than at the design's size.
+  std::vector<float> designFit;
+  float common = LABEL_SIZE * scale;
+  for (const RowLabel& row : rowLabels_) {
+    row.field->setFontSize(LABEL_SIZE);
+    fitText(*row.field, row.field->boxWidth(), ROW_HEIGHT);
+    designFit.push_back(row.field->fontSize());
+    row.field->setFontSize(LABEL_SIZE * scale);
+    fitText(*row.field, row.field->boxWidth(), ROW_HEIGHT);
+    common = std::min(common, row.field->fontSize());
+  }
+  for (size_t i = 0; i < rowLabels_.size(); ++i) {
+    const RowLabel& row = rowLabels_[i];
+    row.field->setFontSize(std::max(designFit[i], common));
+    row.field->setY(row.y + (SWITCH_H - row.field->textHeight()) / 2);
+  }
+  for (auto& [name, button] : links_) {
+    fw::TextField& label = button->labelField();
+    label.setFontSize(LABEL_SIZE * scale);
+    fitText(label, button->width() / button->scaleX(), ROW_HEIGHT);
+    button->setSize(button->width() / button->scaleX(), ROW_HEIGHT);  // centres the label again
+  }
 }
 
 void MainMenu::showSwitch(Switch& item, bool selected) {
@@ -308,6 +351,7 @@ void MainMenu::pressComfortSwitch(const std::string& name) {
   if (name == "textsize") {
     const int64_t size = options->get(PlayerOptionsModel::TEXT_SIZE);
     options->set(PlayerOptionsModel::TEXT_SIZE, size >= 150 ? 100 : size >= 125 ? 150 : 125);
+    applyTextSize();
   } else if (name == "lessmotion_on" || name == "lessmotion_off") {
     const bool less = name == "lessmotion_on";
     if (game_.reducedMotion() != less) {

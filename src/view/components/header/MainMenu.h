@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "utils/countdown/BusyCountdown.h"
 #include "view/MainView.h"
@@ -82,6 +83,8 @@ class MainMenu : public MainView {
   void announceStillness(bool still);
   void addLink(float y, const std::string& row, const std::string& labelId);
   void showSwitch(Switch& item, bool selected);
+  // The panel's labels at the player's text size, each kept inside its row.
+  void applyTextSize();
   void placePanel();
   void open();
   void close();
@@ -95,6 +98,12 @@ class MainMenu : public MainView {
   std::shared_ptr<fw::Button> close_;
   std::map<std::string, Switch> switches_;
   std::map<std::string, std::shared_ptr<fw::Button>> links_;
+  struct RowLabel {
+    fw::TextField* field;
+    float y;  // the row's top
+  };
+  std::vector<RowLabel> rowLabels_;
+  fw::TextField* title_ = nullptr;
 };
 
 }  // namespace vedra

@@ -64,7 +64,7 @@ void ChatPicture::buildEntry() {
 
   auto time =
       std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start), "Lato-Light",
-                                      14 * sy(), chat.chatColor("message_time", 0x9FB3D6));
+                                      typeSize(14), chat.chatColor("message_time", 0x9FB3D6));
   time->setPosition(bubble->width() - time->textWidth() - 12 * sx(),
                     bubble->height() - time->textHeight() - 3 * sy());
   addChild(time);

@@ -33,7 +33,7 @@ void ChatPictureSeries::buildEntry() {
   picture->setSize(w, h);
   picture->setPosition(10 * sx(), 10 * sy());
   auto time = std::make_shared<fw::TextField>(0, 0, ChatDates::getTime(node_->date_start),
-                                              "Lato-Light", 14 * sy(), TIME_COLOR);
+                                              "Lato-Light", typeSize(14), TIME_COLOR);
   time->setPosition(bubble->width() - time->textWidth() - 12 * sx(),
                     bubble->height() - time->textHeight() - 3 * sy());
   addChild(time);

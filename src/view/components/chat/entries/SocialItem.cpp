@@ -25,7 +25,7 @@ void SocialItem::buildView() {
   const float sy = static_cast<float>(app.stageScaleY());
   button_ = addChild(std::make_shared<fw::Button>(chat_.assets().getTexture(background_)));
   label_ = std::make_shared<fw::TextField>(width_ - 2 * INSIDE * sx, 0, text_, "Lato-Light",
-                                           25 * sy, chat_.chatColor("decision", 0xF2F6FF));
+                                           textSize(25), chat_.chatColor("decision", 0xF2F6FF));
   label_->setLetterSpacing(ChatStyle::letterSpacing(-2));
   label_->setWordWrap(true);
   label_->setAlign(fw::TextAlign::Center);
