@@ -17,7 +17,8 @@ struct TextureRegistry;
 
 class SdlRenderer : public Renderer {
  public:
-  // Does not own the SDL renderer; it must outlive this object.
+  // Does not own the SDL renderer; it must outlive this object (a software renderer's textures
+  // hold the pictures' pixels until this object gives them back).
   explicit SdlRenderer(SDL_Renderer* renderer);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
