@@ -111,6 +111,15 @@ std::string CoverReport::answers(const std::vector<StoryWalk::Choice>& choices) 
   return "play " + playArguments(choices);
 }
 
+std::string CoverReport::whyUnreached(const StoryGraph::Node& node, size_t words) const {
+  if (!graph_.behindGameOver(node)) return gist(graph_, node, language_, words);
+  if (!result_.closedGameOvers) return "behind a game over (--close-game-overs follows it)";
+  if (node.chapter == StoryWalk::RESTART_CHAPTER) {
+    return "behind the chapter-29 game over, which only starts the night again";
+  }
+  return "behind a game over no play reached";
+}
+
 std::string CoverReport::endName(const CoverResult::End& end) const {
   if (!end.node) return "(no node)";
   return graph_.nameOf(*end.node) + " (#" + std::to_string(end.node->id) + ", chapter " +
@@ -137,6 +146,7 @@ void CoverReport::text(std::ostream& out) const {
     out << "every answer (" << result_.runs << " points of the story, " << count(result_.paths)
         << " ways through)";
   }
+  if (result_.closedGameOvers) out << ", game overs closed";
   out << " in " << fixed(result_.seconds, 2) << " s\n";
   out << "nodes reached: " << reached << " of " << graph_.order.size() << "\n\n";
 
@@ -175,10 +185,7 @@ void CoverReport::text(std::ostream& out) const {
   out << "\nNodes never reached (" << unreached.size() << "):\n";
   for (const StoryGraph::Node* node : unreached) {
     out << "  chapter " << std::setw(3) << node->chapter << "  " << graph_.nameOf(*node) << " ("
-        << node->type << ") "
-        << (graph_.behindGameOver(*node) ? "behind a game over, which offers no way on"
-                                         : gist(graph_, *node, language_))
-        << "\n";
+        << node->type << ") " << whyUnreached(*node, 8) << "\n";
   }
   out << "\nDecision options never taken (" << untaken.size() << "):\n";
   for (const StoryGraph::Node* node : untaken) {
@@ -191,6 +198,7 @@ void CoverReport::json(std::ostream& out) const {
   nlohmann::ordered_json doc;
   doc["source"] = source_;
   doc["mode"] = result_.mode;
+  doc["close_game_overs"] = result_.closedGameOvers;
   if (result_.mode == "random") doc["seed"] = result_.seed;
   doc["runs"] = result_.runs;
   doc["paths"] = result_.paths;
@@ -202,6 +210,7 @@ void CoverReport::json(std::ostream& out) const {
       nlohmann::ordered_json item;
       item["kind"] = c.kind == StoryWalk::Choice::Kind::Decision ? "decision"
                      : c.kind == StoryWalk::Choice::Kind::Input  ? "input"
+                     : c.kind == StoryWalk::Choice::Kind::Close  ? "close"
                                                                  : "restart";
       item["node"] = c.node;
       if (c.index > 0) item["option"] = c.index;
@@ -361,9 +370,7 @@ void CoverReport::html(std::ostream& out) const {
     out << "<table><tr><th>chapter</th><th>label</th><th>type</th><th>text</th></tr>\n";
     for (const StoryGraph::Node* node : nodes) {
       out << "<tr><td>" << node->chapter << "</td><td>" << escape(graph_.nameOf(*node))
-          << "</td><td>" << node->type << "</td><td>"
-          << escape(graph_.behindGameOver(*node) ? "behind a game over, which offers no way on"
-                                                 : gist(graph_, *node, language_, 14))
+          << "</td><td>" << node->type << "</td><td>" << escape(whyUnreached(*node, 14))
           << "</td></tr>\n";
     }
     out << "</table>\n";

@@ -34,6 +34,8 @@ class CoverReport {
  private:
   std::string answers(const std::vector<StoryWalk::Choice>& choices) const;
   std::string endName(const CoverResult::End& end) const;
+  // Why a node no play reached: what it says, or the game over it lies behind.
+  std::string whyUnreached(const StoryGraph::Node& node, size_t words) const;
   std::string share(double count) const;
 
   const StoryGraph& graph_;

@@ -159,6 +159,9 @@ std::vector<Choice> StoryCover::randomRun(uint64_t seed, Stop* last) const {
     } else if (stop.restartable() && state.restarts < options_.restarts) {
       choices.push_back({Choice::Kind::Restart, stop.node->id, 0, {}});
       stop = walk.restart(state);
+    } else if (options_.closeGameOvers && stop.closable()) {
+      choices.push_back({Choice::Kind::Close, stop.node->id, 0, {}});
+      stop = walk.close(state, stop);
     } else {
       break;
     }
@@ -171,6 +174,7 @@ CoverResult StoryCover::random(int runs, uint64_t seed) const {
   const auto started = std::chrono::steady_clock::now();
   CoverResult result;
   result.mode = "random";
+  result.closedGameOvers = options_.closeGameOvers;
   result.seed = seed;
   result.runs = runs;
   int threads = options_.threads > 0
@@ -227,6 +231,11 @@ CoverResult StoryCover::random(int runs, uint64_t seed) const {
           stop = walk.type(state, stop, typed);
         } else {
           note(part.ends, stop, state, choices);
+          if (options_.closeGameOvers && stop.closable()) {
+            choices.push_back({Choice::Kind::Close, stop.node->id, 0, {}});
+            stop = walk.close(state, stop);
+            continue;
+          }
           if (!stop.restartable() || state.restarts >= options_.restarts) break;
           choices.push_back({Choice::Kind::Restart, stop.node->id, 0, {}});
           stop = walk.restart(state);
@@ -257,6 +266,7 @@ CoverResult StoryCover::every() const {
   const auto started = std::chrono::steady_clock::now();
   CoverResult result;
   result.mode = "every";
+  result.closedGameOvers = options_.closeGameOvers;
   result.hits.assign(graph_.order.size(), 0);
   StoryWalk::Hooks hooks;
   hooks.reached = [&](const StoryGraph::Node& node) { result.hits[node.index] = 1; };
@@ -299,7 +309,10 @@ CoverResult StoryCover::every() const {
       }
     } else {
       note(ends, stop, zero, none);
-      if (stop.restartable() && at.restarts < options_.restarts) {
+      if (options_.closeGameOvers && stop.closable()) {
+        follow({Choice::Kind::Close, stop.node->id, 0, {}},
+               [&](StoryWalk::State& s) { return walk.close(s, stop); });
+      } else if (stop.restartable() && at.restarts < options_.restarts) {
         follow({Choice::Kind::Restart, stop.node->id, 0, {}},
                [&](StoryWalk::State& s) { return walk.restart(s); });
       } else {
@@ -326,17 +339,21 @@ CoverResult StoryCover::every() const {
 std::string playArguments(const std::vector<Choice>& choices) {
   std::string decisions, inputs;
   int restarts = 0;
+  bool closes = false;
   for (const Choice& choice : choices) {
     if (choice.kind == Choice::Kind::Decision) {
       decisions += (decisions.empty() ? "" : ",") + std::to_string(choice.index);
     } else if (choice.kind == Choice::Kind::Input) {
       inputs += (inputs.empty() ? "" : ",") + choice.typed;
+    } else if (choice.kind == Choice::Kind::Close) {
+      closes = true;
     } else {
       ++restarts;
     }
   }
   std::string out = "--choices " + (decisions.empty() ? std::string("\"\"") : decisions);
   if (!inputs.empty()) out += " --inputs " + inputs;
+  if (closes) out += " --close-game-overs";
   if (restarts > 0) out += " --restart-chapter-29 " + std::to_string(restarts);
   return out;
 }

@@ -32,7 +32,8 @@ struct CoverResult {
     int64_t mostCoins() const;
   };
 
-  std::string mode;   // "random" or "every"
+  std::string mode;  // "random" or "every"
+  bool closedGameOvers = false;
   uint64_t seed = 0;  // random
   int runs = 0;       // random: plays; every: points explored
   double paths = 0;   // every: distinct ways through the story
@@ -49,8 +50,9 @@ struct CoverResult {
 class StoryCover {
  public:
   struct Options {
-    int restarts = 1;  // how often a run presses the chapter-29 restart
-    int threads = 0;   // random: 0 takes the machine's cores
+    int restarts = 1;             // how often a run presses the chapter-29 restart
+    int threads = 0;              // random: 0 takes the machine's cores
+    bool closeGameOvers = false;  // a game over's screen is closed and the story goes on
   };
   StoryCover(const StoryGraph& graph, Options options) : graph_(graph), options_(options) {}
 

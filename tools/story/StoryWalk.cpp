@@ -233,4 +233,8 @@ StoryWalk::Stop StoryWalk::restart(State& state) const {
   return enter(state, {rewind}, nullptr);
 }
 
+StoryWalk::Stop StoryWalk::close(State& state, const Stop& stop) const {
+  return enter(state, graph_.successors(*stop.node), stop.node);
+}
+
 }  // namespace vedra::story

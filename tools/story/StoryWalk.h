@@ -31,11 +31,16 @@ class StoryWalk {
     bool restartable() const {
       return kind == StopKind::GameOver && node && node->chapter == RESTART_CHAPTER;
     }
+    // A game over whose screen the player closes to go on with the nodes after it.
+    bool closable() const {
+      return kind == StopKind::GameOver && node && !restartable() && !node->children.empty();
+    }
   };
 
-  // What the player did, in order: the n-th decision option (1-based), a typed text, a restart.
+  // What the player did, in order: the n-th decision option (1-based), a typed text, a restart,
+  // a game-over screen closed.
   struct Choice {
-    enum class Kind { Decision, Input, Restart };
+    enum class Kind { Decision, Input, Restart, Close };
     Kind kind = Kind::Decision;
     int64_t node = 0;  // the decision taken, the input node, the game over
     int index = 0;     // 1-based option of a decision
@@ -75,6 +80,8 @@ class StoryWalk {
   Stop choose(State& state, const Stop& stop, size_t option) const;
   Stop type(State& state, const Stop& stop, const std::string& text) const;
   Stop restart(State& state) const;
+  // Closes a closable GameOver: the story goes on with the nodes after it.
+  Stop close(State& state, const Stop& stop) const;
 
   // What a play tries for an input: the values the story's conditions test the variable
   // against (so each branch can be taken) and one they do not ("Alex").

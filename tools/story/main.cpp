@@ -62,6 +62,7 @@ struct CoverArgs {
   std::string keyHex;
   int restarts = 1;
   int threads = 0;
+  bool closeGameOvers = false;
 };
 
 int runCover(const CoverArgs& args) {
@@ -83,7 +84,7 @@ int runCover(const CoverArgs& args) {
   Diagnostics lockProblems;
   vedra::story::IdLock lock;
   if (std::ifstream(lockPath).good() && lock.load(lockPath, lockProblems)) graph->applyLabels(lock);
-  vedra::story::StoryCover cover(*graph, {args.restarts, args.threads});
+  vedra::story::StoryCover cover(*graph, {args.restarts, args.threads, args.closeGameOvers});
   const vedra::story::CoverResult result =
       args.every ? cover.every() : cover.random(args.random, args.seed);
   vedra::story::CoverReport report(*graph, result, args.language, args.database);
@@ -429,6 +430,8 @@ int main(int argc, char** argv) {
                    "how often a play restarts chapter 29 after its game over (1)")
       ->check(CLI::Range(0, 10));
   cover->add_option("--threads", coverArgs.threads, "threads of the random runs (all cores)");
+  cover->add_flag("--close-game-overs", coverArgs.closeGameOvers,
+                  "close every other game-over screen: the story goes on after it");
   cover->footer(
       "Exit codes: 0 every end reached and no dead end, 1 an end is never reached or a play\n"
       "found a dead end, 2 a wrong command line, 3 the database cannot be read or a report\n"

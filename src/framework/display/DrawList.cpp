@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "framework/display/TextureSource.h"
 
@@ -23,6 +24,134 @@ float area(const Rect& r) {
 
 bool meet(const Rect& a, const Rect& b) {
   return a.x <= b.right() && b.x <= a.right() && a.y <= b.bottom() && b.y <= a.bottom();
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+         inner.bottom() <= outer.bottom();
+}
+
+bool whole(float v) {
+  return v == std::floor(v);
+}
+
+// An upright quad (corners top left, top right, bottom left, bottom right) as a rectangle.
+std::optional<Rect> uprightRect(const Vertex* v, int numVertices) {
+  if (numVertices != 4) return std::nullopt;
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) {
+    return std::nullopt;
+  }
+  if (v[1].x <= v[0].x || v[2].y <= v[0].y) return std::nullopt;
+  return Rect{v[0].x, v[0].y, v[1].x - v[0].x, v[2].y - v[0].y};
+}
+
+// The whole pixels a drawn rectangle surely paints: all of them when its sides lie between
+// pixels, else one pixel in from each side (SDL rounds the sides its own way).
+Rect surelyPainted(const Rect& r) {
+  if (whole(r.x) && whole(r.y) && whole(r.right()) && whole(r.bottom())) return r;
+  Rect in{std::ceil(r.x) + 1, std::ceil(r.y) + 1, 0, 0};
+  in.width = std::floor(r.right()) - 1 - in.x;
+  in.height = std::floor(r.bottom()) - 1 - in.y;
+  return in;
+}
+
+// Only large pictures are worth looking into, and large opaque ones under.
+constexpr float MIN_COVER_AREA = 64 * 64;
+constexpr size_t MAX_COVERS = 8;
+
+// What the pixels of one part of a picture are like: whether all are opaque, and the smallest
+// rectangle (texels, within the part) holding every pixel that is not clear.
+struct PartFacts {
+  bool opaque = false;
+  SDL_Rect content{0, 0, 0, 0};
+};
+
+struct PartKey {
+  uint64_t id, version;
+  int x, y, w, h;
+  bool operator==(const PartKey& o) const {
+    return id == o.id && version == o.version && x == o.x && y == o.y && w == o.w && h == o.h;
+  }
+};
+
+struct PartKeyHash {
+  size_t operator()(const PartKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.id) ^ (std::hash<uint64_t>()(k.version) << 1);
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 31 + std::hash<int>()(v);
+    return h;
+  }
+};
+
+PartFacts examine(const SDL_Surface* s, const SDL_Rect& part) {
+  PartFacts facts;
+  facts.opaque = true;
+  int left = part.w, right = -1, top = part.h, bottom = -1;
+  for (int y = 0; y < part.h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                        (part.y + y) * s->pitch) +
+                      part.x;
+    for (int x = 0; x < part.w; ++x) {
+      const uint32_t a = row[x] >> 24;
+      if (a != 255) facts.opaque = false;
+      if (a == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right >= 0) facts.content = {part.x + left, part.y + top, right - left + 1, bottom - top + 1};
+  return facts;
+}
+
+// Worked out once per version of the pixels; the UI thread alone draws.
+const PartFacts& factsOf(const TextureSource& texture, const SDL_Rect& part) {
+  static std::unordered_map<PartKey, PartFacts, PartKeyHash> known;
+  const PartKey key{texture.id(), texture.version(), part.x, part.y, part.w, part.h};
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  if (known.size() > 512) known.clear();  // pictures come and go: forget the old ones at times
+  return known.emplace(key, examine(texture.surface(), part)).first->second;
+}
+
+// The whole texels an upright quad shows, when its corners lie on them.
+std::optional<SDL_Rect> texelPart(const TextureSource& texture, const Vertex* v) {
+  const float w = float(texture.width()), h = float(texture.height());
+  const float x0 = v[0].u * w, y0 = v[0].v * h, x1 = v[1].u * w, y1 = v[2].v * h;
+  const SDL_Rect part{int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1 - x0)),
+                      int(std::lround(y1 - y0))};
+  if (part.w <= 0 || part.h <= 0 || part.x < 0 || part.y < 0 || part.x + part.w > texture.width() ||
+      part.y + part.h > texture.height()) {
+    return std::nullopt;
+  }
+  for (float d : {x0 - part.x, y0 - part.y, x1 - (part.x + part.w), y1 - (part.y + part.h)}) {
+    if (std::fabs(d) > 0.01f) return std::nullopt;
+  }
+  return part;
+}
+
+// r without the bands a cover takes off it whole (a header across the top of a band of fog).
+Rect withoutCovered(Rect r, const Rect& cover) {
+  if (cover.x <= r.x && cover.right() >= r.right()) {
+    if (cover.y <= r.y && cover.bottom() > r.y) {
+      const float bottom = r.bottom();
+      r.y = std::min(cover.bottom(), bottom);
+      r.height = bottom - r.y;
+    } else if (cover.bottom() >= r.bottom() && cover.y < r.bottom()) {
+      r.height = std::max(cover.y, r.y) - r.y;
+    }
+  } else if (cover.y <= r.y && cover.bottom() >= r.bottom()) {
+    if (cover.x <= r.x && cover.right() > r.x) {
+      const float right = r.right();
+      r.x = std::min(cover.right(), right);
+      r.width = right - r.x;
+    } else if (cover.right() >= r.right() && cover.x < r.right()) {
+      r.width = std::max(cover.x, r.x) - r.x;
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -59,19 +188,53 @@ void DrawList::addItem(const TextureSource* texture, BlendMode blend, const Vert
     minX = std::min(minX, vertices[i].x), maxX = std::max(maxX, vertices[i].x);
     minY = std::min(minY, vertices[i].y), maxY = std::max(maxY, vertices[i].y);
   }
-  // Whole pixels and one more on each side: filtering and rounding may reach a neighbour.
-  Rect bounds{std::floor(minX) - 1, std::floor(minY) - 1, 0, 0};
-  bounds.width = std::ceil(maxX) + 1 - bounds.x;
-  bounds.height = std::ceil(maxY) + 1 - bounds.y;
+  const std::optional<Rect> upright = uprightRect(vertices, numVertices);
+  Rect bounds;
+  if (upright && surelyPainted(*upright) == *upright) {
+    bounds = *upright;  // sides between pixels: it paints exactly the pixels inside
+  } else {
+    // Whole pixels and one more on each side: filtering and rounding may reach a neighbour.
+    bounds = {std::floor(minX) - 1, std::floor(minY) - 1, 0, 0};
+    bounds.width = std::ceil(maxX) + 1 - bounds.x;
+    bounds.height = std::ceil(maxY) + 1 - bounds.y;
+  }
+  const Rect output{0, 0, float(width_), float(height_)};
+  Rect clipPixels = output;
   if (clip_) {
     Rect c = *clip_;
-    Rect whole{std::floor(c.x), std::floor(c.y), 0, 0};
-    whole.width = std::ceil(c.right()) - whole.x;
-    whole.height = std::ceil(c.bottom()) - whole.y;
-    bounds = Rect::intersection(bounds, whole);
+    Rect outer{std::floor(c.x), std::floor(c.y), 0, 0};
+    outer.width = std::ceil(c.right()) - outer.x;
+    outer.height = std::ceil(c.bottom()) - outer.y;
+    bounds = Rect::intersection(bounds, outer);
+    clipPixels = Rect::intersection(surelyPainted(c), output);
   }
-  bounds = Rect::intersection(bounds, {0, 0, float(width_), float(height_)});
+  bounds = Rect::intersection(bounds, output);
   if (bounds.empty() || !std::isfinite(bounds.width + bounds.height)) return;  // draws nothing
+
+  Rect covers;
+  if (upright && upright->width * upright->height >= MIN_COVER_AREA) {
+    bool opaque = !texture || texture->isOpaque();
+    if (texture) {
+      if (auto part = texelPart(*texture, vertices)) {
+        const PartFacts& facts = factsOf(*texture, *part);
+        opaque = opaque || facts.opaque;
+        if (surelyPainted(*upright) == *upright && upright->width == float(part->w) &&
+            upright->height == float(part->h)) {
+          // Drawn 1:1 on whole pixels: the clear texels around its content leave pixels as
+          // they are (a band of fog clear above and below).
+          const Rect content{upright->x + float(facts.content.x - part->x),
+                             upright->y + float(facts.content.y - part->y), float(facts.content.w),
+                             float(facts.content.h)};
+          bounds = Rect::intersection(bounds, content);
+          if (bounds.empty()) return;
+        }
+      }
+    }
+    for (int i = 0; opaque && i < 4; ++i) opaque = vertices[i].a == 255;
+    if (opaque && blend == BlendMode::Normal) {
+      covers = Rect::intersection(surelyPainted(*upright), clipPixels);
+    }
+  }
 
   Item item;
   item.texture = texture;
@@ -84,6 +247,7 @@ void DrawList::addItem(const TextureSource* texture, BlendMode blend, const Vert
   item.firstIndex = static_cast<int>(indices_.size());
   item.numIndices = numIndices;
   item.bounds = bounds;
+  item.covers = covers;
   vertices_.insert(vertices_.end(), vertices, vertices + numVertices);
   for (int i = 0; i < numIndices; ++i) indices_.push_back(indices[i] - base);
   items_.push_back(item);
@@ -119,13 +283,19 @@ std::vector<Rect> DrawList::changedAreas(const DrawList& before) const {
     // The same number of draws between: only those that differ matter.
     for (size_t i = head; i < n - tail; ++i) {
       if (sameItem(items_[i], before, before.items_[i])) continue;
-      rects.push_back(items_[i].bounds);
-      rects.push_back(before.items_[i].bounds);
+      if (!items_[i].hidden) rects.push_back(visiblePart(items_[i]));
+      if (!before.items_[i].hidden) rects.push_back(before.visiblePart(before.items_[i]));
     }
   } else {
-    for (size_t i = head; i < n - tail; ++i) rects.push_back(items_[i].bounds);
-    for (size_t i = head; i < m - tail; ++i) rects.push_back(before.items_[i].bounds);
+    for (size_t i = head; i < n - tail; ++i) {
+      if (!items_[i].hidden) rects.push_back(visiblePart(items_[i]));
+    }
+    for (size_t i = head; i < m - tail; ++i) {
+      if (!before.items_[i].hidden) rects.push_back(before.visiblePart(before.items_[i]));
+    }
   }
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const Rect& r) { return r.empty(); }),
+              rects.end());
 
   // Areas that meet become one, then the pairs that cost least to unite until few are left.
   for (bool merged = true; merged;) {
@@ -158,13 +328,55 @@ std::vector<Rect> DrawList::changedAreas(const DrawList& before) const {
   return rects;
 }
 
+void DrawList::findHidden() {
+  // From the top down: each draw is looked at under the opaque pictures drawn after it. The
+  // first few large ones are enough: backgrounds lie under everything else.
+  covers_.clear();
+  for (size_t i = items_.size(); i-- > 0;) {
+    Item& item = items_[i];
+    item.coversAbove = static_cast<int>(covers_.size());
+    item.hidden = false;
+    for (const Rect& c : covers_) {
+      if (inside(item.bounds, c)) {
+        item.hidden = true;
+        break;
+      }
+    }
+    if (!item.hidden && !item.covers.empty() && covers_.size() < MAX_COVERS) {
+      covers_.push_back(item.covers);
+    }
+  }
+}
+
+Rect DrawList::visiblePart(const Item& item) const {
+  Rect r = item.bounds;
+  for (int c = 0; c < item.coversAbove; ++c) r = withoutCovered(r, covers_[c]);
+  return r;
+}
+
+bool DrawList::hiddenIn(const Item& item, const Rect& area) const {
+  const Rect part = Rect::intersection(item.bounds, area);
+  for (int c = 0; c < item.coversAbove; ++c) {
+    if (inside(part, covers_[c])) return true;
+  }
+  return false;
+}
+
 void DrawList::replay(Renderer& output) const {
   output.beginFrame(clearRgb_);
   send(output, std::nullopt);
 }
 
 void DrawList::replay(Renderer& output, const std::vector<Rect>& areas) const {
-  output.beginPartialFrame(clearRgb_, areas);
+  // An area that an opaque picture fills whole needs no clearing first.
+  std::vector<Rect> toClear;
+  for (const Rect& a : areas) {
+    if (std::none_of(covers_.begin(), covers_.end(),
+                     [&a](const Rect& c) { return inside(a, c); })) {
+      toClear.push_back(a);
+    }
+  }
+  output.beginPartialFrame(clearRgb_, toClear);
   for (const Rect& a : areas) send(output, a);
 }
 
@@ -179,7 +391,7 @@ void DrawList::send(Renderer& output, const std::optional<Rect>& area) const {
     for (; j < items_.size(); ++j) {
       const Item& it = items_[j];
       if (it.texture != first.texture || it.blend != first.blend || it.clip != first.clip) break;
-      if (area && !meet(it.bounds, *area)) continue;
+      if (it.hidden || (area && (!overlap(it.bounds, *area) || hiddenIn(it, *area)))) continue;
       const int base = static_cast<int>(runVertices_.size());
       runVertices_.insert(runVertices_.end(), vertices_.begin() + it.firstVertex,
                           vertices_.begin() + it.firstVertex + it.numVertices);

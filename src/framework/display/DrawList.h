@@ -7,6 +7,9 @@
 // Why the comparison is exact: a pixel's colour follows from the sequence of draws that cover
 // it (and the clear colour). The areas cover every draw that was added, removed or changed, in
 // the old frame and in the new one; outside them each pixel sees the same sequence as before.
+// A draw that lies wholly under a later opaque picture (a backdrop under the city, say) is
+// neither sent nor counted as a change: its pixels are the picture's, and a change of the
+// picture itself is counted.
 // Used only on the UI thread.
 #include <cstdint>
 #include <optional>
@@ -38,9 +41,12 @@ class DrawList : public Renderer {
   // Where this frame differs from before, in whole output pixels: nothing when both look
   // alike, the whole output when the size or the clear colour changed or when most of it did.
   std::vector<Rect> changedAreas(const DrawList& before) const;
+  // Ends the frame: works out which draws are hidden under later opaque pictures.
+  void finish() { findHidden(); }
   // Sends the whole frame (beginFrame included, endFrame not).
   void replay(Renderer& output) const;
-  // Redraws only inside the areas (each cleared first); the rest of the output is left alone.
+  // Redraws only inside the areas (each cleared first, unless an opaque picture fills it); the
+  // rest of the output is left alone.
   void replay(Renderer& output, const std::vector<Rect>& areas) const;
 
   bool empty() const { return items_.empty(); }
@@ -57,10 +63,19 @@ class DrawList : public Renderer {
     int firstVertex, numVertices;
     int firstIndex, numIndices;  // indices relative to firstVertex
     Rect bounds;                 // output pixels, clipped
+    Rect covers;                 // output pixels it surely paints opaque; empty for most draws
+    bool hidden = false;         // under a later draw's `covers`
+    int coversAbove = 0;         // how many of covers_ lie above it
   };
   void addItem(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
                int numVertices, const int* indices, int numIndices, int base);
   bool sameItem(const Item& a, const DrawList& other, const Item& b) const;
+  // Marks the draws that later opaque pictures hide.
+  void findHidden();
+  // Its bounds without the bands that later opaque pictures cover whole.
+  Rect visiblePart(const Item& item) const;
+  // Whether the part of the item inside area lies under a later opaque picture.
+  bool hiddenIn(const Item& item, const Rect& area) const;
   void send(Renderer& output, const std::optional<Rect>& area) const;
 
   int width_ = 0, height_ = 0;
@@ -69,6 +84,8 @@ class DrawList : public Renderer {
   std::vector<Item> items_;
   std::vector<Vertex> vertices_;
   std::vector<int> indices_;
+  // The largest opaque rectangles, from the top down (see findHidden).
+  std::vector<Rect> covers_;
   // Scratch for sending runs of items as one call.
   mutable std::vector<Vertex> runVertices_;
   mutable std::vector<int> runIndices_;

@@ -29,7 +29,7 @@ class RecordingRenderer : public Renderer {
   void beginFrame(uint32_t clearRgb) override;
   bool keepsPixels() const override { return keepsPixels_; }
   void setKeepsPixels(bool keeps) { keepsPixels_ = keeps; }
-  // Records the areas of the frame (empty for a whole one) and starts it as beginFrame does.
+  // Records the areas the frame clears (empty for a whole one) and starts it as beginFrame does.
   void beginPartialFrame(uint32_t clearRgb, const std::vector<Rect>& areas) override {
     beginFrame(clearRgb);
     areas_ = areas;

@@ -25,8 +25,9 @@ class Renderer {
   // Whether the output keeps the last frame's pixels until they are drawn over (a software
   // surface): then a frame may redraw only the areas that changed.
   virtual bool keepsPixels() const { return false; }
-  // Starts a frame that redraws only the areas (output pixels), each cleared to rgb first; the
-  // rest keeps the last frame's pixels. Called only when keepsPixels().
+  // Starts a frame that redraws only some areas, clearing `areas` (output pixels) to rgb first
+  // (an area that an opaque picture of the frame fills whole is not among them); the rest keeps
+  // the last frame's pixels. Called only when keepsPixels().
   virtual void beginPartialFrame(uint32_t clearRgb, const std::vector<Rect>& areas) {
     (void)areas;
     beginFrame(clearRgb);

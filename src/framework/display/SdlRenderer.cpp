@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "framework/core/Log.h"
+#include "framework/display/SoftwareBlend.h"
 
 namespace fw {
 
@@ -100,8 +101,10 @@ void setModulation(SDL_Texture* texture, SdlTextureHandle* handle, uint32_t argb
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), textures_(std::make_shared<TextureRegistry>(TextureRegistry{renderer, {}})) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* offscreen)
+    : renderer_(renderer),
+      textures_(std::make_shared<TextureRegistry>(TextureRegistry{renderer, {}})),
+      offscreen_(offscreen) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -126,7 +129,18 @@ int SdlRenderer::outputHeight() const {
   return h;
 }
 
+SDL_Surface* SdlRenderer::drawnSurface() const {
+  if (!software_) return nullptr;
+  if (offscreen_) return offscreen_;
+  // A software window's renderer draws into the window's own surface.
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  return window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
 void SdlRenderer::beginFrame(uint32_t rgb) {
+  surface_ = drawnSurface();
+  if (!softwareBlend::canDrawOnto(surface_)) surface_ = nullptr;
+  clip_.reset();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
@@ -134,6 +148,9 @@ void SdlRenderer::beginFrame(uint32_t rgb) {
 }
 
 void SdlRenderer::beginPartialFrame(uint32_t rgb, const std::vector<Rect>& areas) {
+  surface_ = drawnSurface();
+  if (!softwareBlend::canDrawOnto(surface_)) surface_ = nullptr;
+  clip_.reset();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
@@ -146,6 +163,7 @@ void SdlRenderer::beginPartialFrame(uint32_t rgb, const std::vector<Rect>& areas
 
 void SdlRenderer::setClip(const std::optional<Rect>& pixels) {
   if (!pixels) {
+    clip_.reset();
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
@@ -153,6 +171,7 @@ void SdlRenderer::setClip(const std::optional<Rect>& pixels) {
   int x1 = static_cast<int>(std::ceil(pixels->right()));
   int y1 = static_cast<int>(std::ceil(pixels->bottom()));
   SDL_Rect rect{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  clip_ = rect;
   SDL_RenderSetClipRect(renderer_, &rect);
 }
 
@@ -253,11 +272,38 @@ bool SdlRenderer::drawUprightQuad(const TextureSource* source, SDL_Texture* text
   auto* handle = static_cast<SdlTextureHandle*>(source->handle());
   // An opaque picture at full alpha is copied: blending it would give the same pixels, slower.
   const bool copy = blend == SDL_BLENDMODE_BLEND && v[0].a == 255 && source->isOpaque();
+  const uint32_t modulation =
+      (uint32_t(v[0].a) << 24) | (uint32_t(v[0].r) << 16) | (uint32_t(v[0].g) << 8) | v[0].b;
+  if (!copy && blend == SDL_BLENDMODE_BLEND && blendIntoSurface(source, src, dst, modulation)) {
+    return true;
+  }
   setBlend(texture, handle, copy ? SDL_BLENDMODE_NONE : blend);
-  setModulation(
-      texture, handle,
-      (uint32_t(v[0].a) << 24) | (uint32_t(v[0].r) << 16) | (uint32_t(v[0].g) << 8) | v[0].b);
+  setModulation(texture, handle, modulation);
   return SDL_RenderCopyF(renderer_, texture, &src, &dst) == 0;
+}
+
+bool SdlRenderer::blendIntoSurface(const TextureSource* source, const SDL_Rect& from,
+                                   const SDL_FRect& to, uint32_t modulation) {
+  const SDL_Surface* picture = source->surface();
+  if (!surface_ || picture->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (from.x < 0 || from.y < 0 || from.x + from.w > picture->w || from.y + from.h > picture->h) {
+    return false;
+  }
+  // Whole pixels, not scaled: SDL would copy exactly these pixels.
+  if (to.x != std::floor(to.x) || to.y != std::floor(to.y) || to.w != float(from.w) ||
+      to.h != float(from.h)) {
+    return false;
+  }
+  SDL_Rect area{static_cast<int>(to.x), static_cast<int>(to.y), from.w, from.h};
+  SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  if (clip_ && !SDL_IntersectRect(&bounds, &*clip_, &bounds)) return true;  // all clipped away
+  SDL_Rect drawn;
+  if (!SDL_IntersectRect(&area, &bounds, &drawn)) return true;
+  const SDL_Rect part{from.x + drawn.x - area.x, from.y + drawn.y - area.y, drawn.w, drawn.h};
+  SDL_RenderFlush(renderer_);  // whatever SDL still holds goes under the picture
+  softwareBlend::blendCopy(picture, part, surface_, drawn, modulation);
+  pixelsBlended_ += uint64_t(drawn.w) * uint64_t(drawn.h);
+  return true;
 }
 
 void SdlRenderer::endFrame() {

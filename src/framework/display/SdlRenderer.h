@@ -3,6 +3,7 @@
 // on an offscreen surface for headless runs. Uploads each TextureSource on first use and again
 // when its pixels change; a software renderer's texture takes the source's pixels over instead,
 // so they are held once. Used only on the UI thread.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ struct TextureRegistry;
 class SdlRenderer : public Renderer {
  public:
   // Does not own the SDL renderer; it must outlive this object (a software renderer's textures
-  // hold the pictures' pixels until this object gives them back).
-  explicit SdlRenderer(SDL_Renderer* renderer);
+  // hold the pictures' pixels until this object gives them back). offscreen: the surface a
+  // software renderer of SDL_CreateSoftwareRenderer draws into (it too must outlive this).
+  explicit SdlRenderer(SDL_Renderer* renderer, SDL_Surface* offscreen = nullptr);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -43,6 +45,8 @@ class SdlRenderer : public Renderer {
   // Whether endFrame() presents (windows) or leaves the pixels in place (offscreen surfaces).
   void setPresents(bool presents) { presents_ = presents; }
   SDL_Renderer* sdl() const { return renderer_; }
+  // Pixels blended straight into the surface so far (blendIntoSurface), for tests and benchmarks.
+  uint64_t pixelsBlendedInSurface() const { return pixelsBlended_; }
 
  private:
   SDL_Texture* textureFor(const TextureSource* source);
@@ -50,12 +54,22 @@ class SdlRenderer : public Renderer {
   // SDL's rectangle copies instead, which are several times faster. False: not such a quad.
   bool drawUprightQuad(const TextureSource* source, SDL_Texture* texture, SDL_BlendMode blend,
                        const Vertex* quad);
+  // A picture blended 1:1 at whole pixels goes straight into the surface (softwareBlend),
+  // several times faster than SDL's blitter. False: not such a draw, or no surface to draw on.
+  bool blendIntoSurface(const TextureSource* source, const SDL_Rect& from, const SDL_FRect& to,
+                        uint32_t modulation);
+  // The pixels a software renderer draws into this frame, or nullptr.
+  SDL_Surface* drawnSurface() const;
 
   SDL_Renderer* renderer_;
   // Shared with the textures' handles: once this renderer is gone they must not free anything.
   std::shared_ptr<TextureRegistry> textures_;
   bool presents_ = true;
   bool software_ = false;
+  SDL_Surface* offscreen_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // this frame's, for blendIntoSurface
+  std::optional<SDL_Rect> clip_;    // as SDL was given it
+  uint64_t pixelsBlended_ = 0;
 };
 
 }  // namespace fw

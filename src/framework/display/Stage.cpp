@@ -179,6 +179,7 @@ void Stage::render(bool whole) {
     painter.pop();
   }
   painter.flush();
+  list.finish();
   std::vector<Rect> areas;
   if (!whole && lastFrame_ >= 0 && renderer_->keepsPixels()) {
     areas = list.changedAreas(frames_[lastFrame_]);

@@ -69,7 +69,7 @@ bool Window::createHeadless(int width, int height) {
   if (surface_) SDL_FreeSurface(surface_);
   surface_ = surface;
   sdlRenderer_ = renderer;
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, surface_);
   renderer_->setPresents(false);  // the pixels stay in the surface for screenshots
   pixelWidth_ = width;
   pixelHeight_ = height;

@@ -1,12 +1,13 @@
-// Frames that redraw only what changed, on the real SDL software renderer: after every kind of
-// change the pixels must be exactly those of a whole redraw, and the redrawn area must be no
-// larger than what moved.
+// Frames that redraw only what changed, on the real SDL software renderer (blending straight into
+// its surface): after every kind of change the pixels must be exactly those of a whole redraw,
+// and the redrawn area must be no larger than what moved.
 #include "framework/display/DrawList.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -37,19 +38,41 @@ std::shared_ptr<Texture> patterned(int w, int h, bool hole) {
   return Texture::fromPixels(w, h, px.data());
 }
 
+// A band of pale fog: one colour, clear above and below its puffs, soft in between.
+std::shared_ptr<Texture> fogBand(int w, int h, int clearRows) {
+  std::vector<uint32_t> px(w * h, 0x00EBEBEB);
+  for (int y = clearRows; y < h - clearRows; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t a = uint32_t(40 + 30 * std::sin(x * 0.09) + 20 * std::cos(y * 0.3));
+      px[y * w + x] = a << 24 | 0xEBEBEB;
+    }
+  }
+  return Texture::fromPixels(w, h, px.data());
+}
+
 class PartialFrames : public ::testing::Test {
  public:
   void SetUp() override {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
     ASSERT_NE(sdl_, nullptr);
-    renderer_ = std::make_unique<SdlRenderer>(sdl_);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, surface_);
     renderer_->setPresents(false);
     stage_ = Stage::create(nullptr, W, H, StageFit::Pixels);
     stage_->setColor(0x102030);
     stage_->setRenderer(renderer_.get());
 
+    backdrop = stage_->addChild(std::make_shared<Quad>(W, H, 0x203040));
     background = stage_->addChild(std::make_shared<Image>(patterned(W, H, false)));
+    // The city's fog: a plain band and a red one over it, faded out, under an opaque bar.
+    fog = stage_->addChild(std::make_shared<Image>(fogBand(W + 40, 60, 10)));
+    fog->setY(170);
+    redFog = stage_->addChild(std::make_shared<Image>(fogBand(W + 40, 60, 10)));
+    redFog->setY(170);
+    redFog->setColor(0x7F0000);
+    redFog->setAlpha(0);
+    bar = stage_->addChild(std::make_shared<Quad>(W, 30, 0x303030));
+    bar->setY(160);
     panel = stage_->addChild(std::make_shared<Sprite>());
     panel->setPosition(20, 40);
     panel->setClipRect(Rect{0, 0, 150, 120});
@@ -82,7 +105,11 @@ class PartialFrames : public ::testing::Test {
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<SdlRenderer> renderer_;
   std::shared_ptr<Stage> stage_;
+  std::shared_ptr<Quad> backdrop;
   std::shared_ptr<Image> background;
+  std::shared_ptr<Image> fog;
+  std::shared_ptr<Image> redFog;
+  std::shared_ptr<Quad> bar;
   std::shared_ptr<Sprite> panel;
   std::shared_ptr<Quad> bubble;
   std::shared_ptr<Image> picture;
@@ -136,6 +163,16 @@ TEST_F(PartialFrames, EveryKindOfChangeGivesThePixelsOfAWholeRedraw) {
          t.bubble->setAlpha(0.3f);
        },
        7 * 21 + 93 * 53},
+      // The fog's puffs fill rows 180 to 220; the bar hides them down to 190.
+      {"the fog drifts a pixel", [](PartialFrames& t) { t.fog->setX(-1); }, float(W * 30)},
+      {"the red fog fades in", [](PartialFrames& t) { t.redFog->setAlpha(0.4f); }, float(W * 30)},
+      {"both drift, the plain one fading out",
+       [](PartialFrames& t) {
+         t.fog->setX(-2), t.redFog->setX(-2);
+         t.fog->setAlpha(0.7f);
+       },
+       float(W * 30)},
+      {"the bar moves off the fog", [](PartialFrames& t) { t.bar->setY(140); }, float(W * 80)},
       {"the background colour changes", [](PartialFrames& t) { t.stage_->setColor(0); },
        float(W * H)},
   };
@@ -156,6 +193,7 @@ TEST_F(PartialFrames, AChangeThatAltersNoPixelDrawsNothing) {
   cursor->setAlpha(0.999f);  // the same byte of alpha
   picture->setX(picture->x());
   bubble->setAlpha(0.6001f);
+  backdrop->setColor(0xFF0000);  // wholly under the opaque background
   stage_->frame(16);
   EXPECT_EQ(stage_->framesRendered(), before);
   cursor->setAlpha(0.2f);

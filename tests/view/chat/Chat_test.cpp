@@ -117,7 +117,7 @@ TEST_F(ChatTest, AConversationOfBothSidesAndADecisionIsDrawn) {
               fw::StageJuggler::of(stage()).containsTweens(bottom->sendButton().get()));
   EXPECT_EQ(world->settingsModel()->getSettingInt("tut_decision"), 1);
 
-  const auto frame = screenshot(testing::TempDir() + "chat_decision.png");
+  const auto frame = screenshot(dir.file("chat_decision.png"));
   ASSERT_NE(frame.surface, nullptr);
   // Inside the contact's bubble near its lower left corner, inside the player's near its lower
   // right corner, and the lamp of the street picture.
@@ -242,7 +242,7 @@ TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusy
       200000));
   play(1000);
   // The emoji comes from the fallback font, in its own yellow, not as a replacement mark.
-  const auto frame = screenshot(testing::TempDir() + "chat_emoji.png");
+  const auto frame = screenshot(dir.file("chat_emoji.png"));
   ASSERT_NE(frame.surface, nullptr);
   fw::Rect bubble = lastMessage()->bubble()->getBounds(nullptr);
   int yellow = 0;
@@ -382,7 +382,7 @@ TEST_F(ChatTest, LongLinesOfTheBottomBarStayClearOfItsButtons) {
                          "you are standing right now"}};
   bottom->setDecisionMode(offer, [](const NodePtr&) {});
   play(1000);
-  screenshot(testing::TempDir() + "chat_long_decision.png");
+  screenshot(dir.file("chat_long_decision.png"));
   auto rightOf = [&](const fw::TextField& line) {
     return line.getBounds(bottom.get()).x + line.textBounds().right();
   };
@@ -402,7 +402,7 @@ TEST_F(ChatTest, LongLinesOfTheBottomBarStayClearOfItsButtons) {
                            {"image", false},
                            {"delay_busy", 7200}});
   play(12000);  // the busy look, then the skip button's blinks
-  screenshot(testing::TempDir() + "chat_busy_skip.png");
+  screenshot(dir.file("chat_busy_skip.png"));
   const auto& busy = *bottom->busyLabel();
   EXPECT_NE(busy.text().find("in about"), std::string::npos);
   EXPECT_EQ(bottom->skipButton()->alpha(), 1);
@@ -503,7 +503,7 @@ TEST_F(GermanChatTest, AnOlderDayIsLabelledInThePlayersLanguage) {
   EXPECT_EQ(days.front()->label(), "Dienstag");
   chat->chatList()->scrollToStart(0);
   play(500);
-  screenshot(testing::TempDir() + "chat_day_de.png");
+  screenshot(dir.file("chat_day_de.png"));
 }
 
 }  // namespace

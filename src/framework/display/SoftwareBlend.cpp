@@ -1,0 +1,150 @@
+#include "framework/display/SoftwareBlend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fw::softwareBlend {
+namespace {
+
+// a * b / 255 rounded down, for bytes, the way SDL's modulating blitters work it out.
+inline uint32_t mulDiv255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 1;
+  return ((t >> 8) + t) >> 8;
+}
+
+// SDL's blitter for an unmodulated picture: each channel s * a / 256 + d * (255 - a) / 256 (the
+// alpha channel with 255 for s's factor); a transparent pixel leaves d, an opaque one is s.
+inline uint32_t plainPixel(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 0) return d;
+  if (a == 255) return s;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t factor = shift == 24 ? 255 : a;
+    out |= ((((s >> shift) & 255) * factor >> 8) + (((d >> shift) & 255) * (255 - a) >> 8))
+           << shift;
+  }
+  return out;
+}
+
+// SDL's blitter with colour and alpha modulation: s's colour times the modulation, its alpha
+// times the modulation's, colour times alpha, then d * (255 - alpha) / 255 added.
+inline uint32_t modulatedPixel(uint32_t s, uint32_t d, uint32_t modulation) {
+  const uint32_t a = mulDiv255(s >> 24, modulation >> 24);
+  uint32_t out = (mulDiv255(255 - a, d >> 24) + a) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t c = mulDiv255(mulDiv255((s >> shift) & 255, (modulation >> shift) & 255), a);
+    out |= (mulDiv255(255 - a, (d >> shift) & 255) + c) << shift;
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Both formulas on 16-bit lanes, two pixels per register (B G R A order in memory).
+inline __m128i mulDiv255x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+}
+
+inline __m128i alphaInEveryLane(__m128i pixels16) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)),
+                             _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+int plainRowSse2(const uint32_t* source, uint32_t* target, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(255);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+    const __m128i a32 = _mm_srli_epi32(s, 24);
+    const __m128i skip = _mm_cmpeq_epi32(a32, zero);
+    const __m128i take = _mm_cmpeq_epi32(a32, opaque);
+    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;  // four clear pixels: the common case
+    __m128i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+      const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      const __m128i a16 = alphaInEveryLane(s16);
+      const __m128i factor =
+          _mm_or_si128(_mm_andnot_si128(alphaLanes, a16), _mm_and_si128(alphaLanes, full));
+      out[half] = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, factor), 8),
+                                _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)), 8));
+    }
+    __m128i blended = _mm_packus_epi16(out[0], out[1]);
+    blended = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(skip, take), blended),
+                           _mm_or_si128(_mm_and_si128(skip, d), _mm_and_si128(take, s)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), blended);
+  }
+  return i;
+}
+
+int modulatedRowSse2(const uint32_t* source, uint32_t* target, int n, uint32_t modulation) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(modulation)), zero);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+    __m128i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+      const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      const __m128i tinted = mulDiv255x8(s16, mod);
+      const __m128i a16 = alphaInEveryLane(tinted);
+      // Colour lanes times alpha; the alpha lane stays alpha.
+      const __m128i factor =
+          _mm_or_si128(_mm_andnot_si128(alphaLanes, a16), _mm_and_si128(alphaLanes, full));
+      out[half] =
+          _mm_add_epi16(mulDiv255x8(_mm_sub_epi16(full, a16), d16), mulDiv255x8(tinted, factor));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+bool canDrawOnto(const SDL_Surface* target) {
+  // Off x86 SDL's unmodulated blitter rounds differently from the one matched here.
+  static const bool sameArithmetic = SDL_HasMMX() == SDL_TRUE;
+  if (!sameArithmetic || !target || !target->pixels || SDL_MUSTLOCK(target)) return false;
+  const uint32_t format = target->format->format;
+  return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+}
+
+void blendRow(const uint32_t* source, uint32_t* target, int n, uint32_t modulation) {
+  int i = 0;
+  if (modulation == 0xFFFFFFFFu) {
+#if defined(__SSE2__)
+    i = plainRowSse2(source, target, n);
+#endif
+    for (; i < n; ++i) target[i] = plainPixel(source[i], target[i]);
+    return;
+  }
+#if defined(__SSE2__)
+  i = modulatedRowSse2(source, target, n, modulation);
+#endif
+  for (; i < n; ++i) target[i] = modulatedPixel(source[i], target[i], modulation);
+}
+
+void blendCopy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
+               const SDL_Rect& to, uint32_t modulation) {
+  const auto* sourceBytes = static_cast<const uint8_t*>(picture->pixels);
+  auto* targetBytes = static_cast<uint8_t*>(target->pixels);
+  for (int y = 0; y < to.h; ++y) {
+    const auto* s =
+        reinterpret_cast<const uint32_t*>(sourceBytes + (from.y + y) * picture->pitch) + from.x;
+    auto* d = reinterpret_cast<uint32_t*>(targetBytes + (to.y + y) * target->pitch) + to.x;
+    blendRow(s, d, to.w, modulation);
+  }
+}
+
+}  // namespace fw::softwareBlend
