@@ -1,11 +1,12 @@
 // The chat list holding 20, 500 or 5,000 entries on a headless stage with the real art and fonts:
 // what one live message costs (added at the bottom, scrolled to), what one older page of 20
-// costs when the player reaches the top, and paging all the way up through a long history.
-// The list's size stays the same from one iteration to the next: the entries a step added are
-// taken out again, untimed.
+// costs when the player reaches the top, one frame while the player drags the list, and paging
+// all the way up through a long history. The list's size stays the same from one iteration to
+// the next: the entries a step added are taken out again, untimed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include "view/ChatHost.h"
 #include "view/components/chat/ChatList.h"
 #include "view/components/chat/entries/ChatListEntry.h"
+#include "model/Node.h"
+#include "view/components/chat/entries/ChatMessageVedra.h"
 #include "view/components/chat/entries/DayEntry.h"
 
 namespace {
@@ -85,9 +88,21 @@ void BM_LiveMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveMessage)->Arg(20)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Passes twice the processor's last-level cache (32 MB here) through memory: what the list held
+// there is gone, as after the player has read on for a while. Untimed.
+void evictCaches() {
+  static std::vector<uint64_t> junk((64u << 20) / sizeof(uint64_t));
+  for (auto& word : junk) word += 1;
+  benchmark::DoNotOptimize(junk.data());
+}
+
+// cold 0: pages one after another, so the 20-entry list and its history stay in the cache and the
+// 5,000-entry one does not fit; cold 1: every page finds the list out of the cache, whatever its
+// length.
 void BM_OlderPage(benchmark::State& state) {
   constexpr int kPages = 20;
   const int size = static_cast<int>(state.range(0));
+  const bool cold = state.range(1) != 0;
   auto list = makeList(size, kPages * vedra::ChatList::ITEMS_PER_PAGE);
   for (auto _ : state) {
     list->scrollToStart(0);  // at the top already: the next page comes in
@@ -99,11 +114,77 @@ void BM_OlderPage(benchmark::State& state) {
     }
     auto& first = *std::static_pointer_cast<vedra::ChatListEntry>(content.getChildAt(0));
     list->scrollContent()->setVerticalScrollPosition(first.y() - first.gap());
+    if (cold) evictCaches();
     state.ResumeTiming();
   }
   dropList(list);
 }
-BENCHMARK(BM_OlderPage)->Arg(20)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OlderPage)
+    ->ArgNames({"entries", "cold"})
+    ->ArgsProduct({{20, 500, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// One frame while the player drags the list by a unit: the scroll, the visibility update the
+// list makes every few frames while it moves, and the frame the software renderer draws.
+void BM_ScrollFrame(benchmark::State& state) {
+  auto list = makeList(static_cast<int>(state.range(0)), 0);
+  list->scrollToEnd(true, 0);
+  auto& scroller = *list->scrollContent();
+  auto& stage = world().display.stage();
+  stage.draw();
+  int step = 0;
+  for (auto _ : state) {
+    scroller.setVerticalScrollPosition(scroller.verticalScrollPosition() + (++step % 2 ? -1 : 1));
+    if (step % vedra::ChatList::LIST_REFRESH == 0) list->refreshList();
+    stage.frame(16);
+  }
+  dropList(list);
+}
+BENCHMARK(BM_ScrollFrame)->Arg(20)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// What the list holds for messages far off screen: the live messages of a whole playthrough
+// (443 lines) or of 5,000, a short and a long text in turn, added and scrolled past as in play.
+// Reported per message: the heap the list keeps for it once it is off screen (bubble, texts and
+// their laid-out glyphs; the glyph pages themselves are shared by all and not counted).
+void BM_OffScreenMessageHeap(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string longText =
+      "I am standing in the stairwell and the light went out again, somebody is walking around "
+      "upstairs and I can hear him stop every time I move.";
+  // The story's nodes belong to its model, not to the list: they are made first.
+  std::vector<vedra::NodePtr> nodes;
+  for (int i = 0; i < count + 2; ++i) {
+    auto node = std::make_shared<vedra::Node>();
+    node->id = i + 1;
+    node->type = vedra::Node::TEXT;
+    node->date_start = 1'700'000'000'000 + i * 60'000LL;
+    node->nodePayload = {{"text_id", i % 2 ? longText : std::string("Are you there?")}};
+    nodes.push_back(node);
+  }
+  double perMessage = 0;
+  for (auto _ : state) {
+    auto list = makeList(0, 0);
+    const auto add = [&](int i) {
+      auto made = std::make_shared<vedra::ChatMessageVedra>(world().host, nodes[i], false, i % 2);
+      made->setGap(i % 2 ? 8 : 30);
+      list->addItem(made);
+      list->scrollToEnd(true, 0);
+    };
+    // One message of each kind first, so the glyphs they use are on the shared pages already.
+    add(0);
+    add(1);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 2; i < count + 2; ++i) add(i);
+    perMessage = static_cast<double>(mallinfo2().uordblks - before) / count;
+    state.PauseTiming();
+    dropList(list);
+    state.ResumeTiming();
+  }
+  state.counters["heap_per_message_B"] = perMessage;
+  state.counters["heap_all_MB"] = perMessage * count / (1 << 20);
+}
+BENCHMARK(BM_OffScreenMessageHeap)->Arg(443)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // From the newest page to the very top of the history, a page at a time.
 void BM_PageToTop(benchmark::State& state) {

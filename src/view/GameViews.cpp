@@ -157,7 +157,8 @@ bool GameViews::overlayKey(const fw::KeyEvent& event) {
   // The full-screen picture above the popup's layer, then the middle layer from its top down;
   // the header and the menu there have their own turn after the overlays.
   for (fw::Sprite* layer : {&top_, &middle_}) {
-    const std::vector<std::shared_ptr<fw::DisplayObject>> stacked = layer->children();
+    const auto children = layer->children();
+    const std::vector<std::shared_ptr<fw::DisplayObject>> stacked(children.begin(), children.end());
     for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
       const fw::DisplayObject* object = it->get();
       if (object == popup_.get() || object == header_.get() || object == mainMenu_.get()) continue;

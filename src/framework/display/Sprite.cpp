@@ -21,7 +21,7 @@ void collectSubtree(const std::shared_ptr<DisplayObject>& node,
 
 Sprite::~Sprite() {
   // Only a dying stage (or a sprite off every stage) gets here; its children may live on.
-  for (auto& child : children_) {
+  for (const auto& child : children()) {
     child->parent_ = nullptr;
     std::vector<std::shared_ptr<DisplayObject>> subtree;
     collectSubtree(child, subtree);
@@ -44,7 +44,7 @@ void Sprite::addChildAtImpl(std::shared_ptr<DisplayObject> child, int index) {
   }
   if (child->parent_) child->parent_->removeChild(child.get());
   index = std::clamp(index, 0, numChildren());
-  children_.insert(children_.begin() + index, child);
+  insertChildren(static_cast<size_t>(index), &child, 1);
   child->parent_ = this;
   announce(child);
 }
@@ -65,7 +65,7 @@ void Sprite::addChildrenAt(const std::vector<std::shared_ptr<DisplayObject>>& ch
     if (child->parent_) child->parent_->removeChild(child.get());
   }
   index = std::clamp(index, 0, numChildren());
-  children_.insert(children_.begin() + index, fresh.begin(), fresh.end());
+  insertChildren(static_cast<size_t>(index), fresh.data(), fresh.size());
   // All are in place before the first hears of it; one a listener took away meanwhile is not
   // announced.
   for (const auto& child : fresh) child->parent_ = this;
@@ -93,9 +93,55 @@ void Sprite::announce(const std::shared_ptr<DisplayObject>& child) {
   }
 }
 
+namespace {
+// Below this many children a sprite is a plain vector: moving them costs less than the room.
+constexpr size_t FRONT_ROOM_FROM = 32;
+}  // namespace
+
+void Sprite::insertChildren(size_t index, const std::shared_ptr<DisplayObject>* from,
+                            size_t count) {
+  const size_t size = slots_.size() - first_;
+  if (count == 0) return;
+  if (index > size / 2 || size < FRONT_ROOM_FROM) {
+    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(first_ + index), from,
+                  from + count);
+    return;
+  }
+  if (first_ < count) {
+    // As much room in front as there are children, so the next pages there come cheap.
+    const size_t room = size + count;
+    std::vector<std::shared_ptr<DisplayObject>> grown(room + size);
+    std::move(slots_.data() + first_, slots_.data() + slots_.size(), grown.data() + room);
+    slots_ = std::move(grown);
+    first_ = room;
+  }
+  // The children before index step forward into the free slots; the new ones follow them.
+  std::shared_ptr<DisplayObject>* head = slots_.data() + first_;
+  std::move(head, head + index, head - count);
+  std::copy(from, from + count, head + index - count);
+  first_ -= count;
+}
+
+void Sprite::eraseChild(size_t index) {
+  const size_t size = slots_.size() - first_;
+  std::shared_ptr<DisplayObject>* head = slots_.data() + first_;
+  if (index < size / 2 && size >= FRONT_ROOM_FROM) {
+    // The children before it step back; their first slot is free for the next at the front.
+    std::move_backward(head, head + index, head + index + 1);
+    head->reset();
+    ++first_;
+  } else {
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(first_ + index));
+  }
+  if (first_ == slots_.size()) {
+    slots_.clear();
+    first_ = 0;
+  }
+}
+
 std::shared_ptr<DisplayObject> Sprite::removeChildAt(int index) {
   if (index < 0 || index >= numChildren()) return nullptr;
-  std::shared_ptr<DisplayObject> child = children_[index];
+  std::shared_ptr<DisplayObject> child = slots_[first_ + index];
   setRequiresRedraw();
   if (Stage* stage = stage_) {
     // Views hear removedFromStage while they can still reach the stage.
@@ -106,9 +152,9 @@ std::shared_ptr<DisplayObject> Sprite::removeChildAt(int index) {
     }
   }
   // Listeners may have moved it meanwhile.
-  auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return child;
-  children_.erase(it);
+  const int now = getChildIndex(child.get());
+  if (now < 0) return child;
+  eraseChild(static_cast<size_t>(now));
   child->parent_ = nullptr;
   if (Stage* stage = stage_) {
     std::vector<std::shared_ptr<DisplayObject>> subtree;
@@ -140,19 +186,20 @@ void Sprite::removeChildren(int begin, int end) {
 std::shared_ptr<DisplayObject> Sprite::getChildAt(int index) const {
   if (index < 0) index += numChildren();
   if (index < 0 || index >= numChildren()) return nullptr;
-  return children_[index];
+  return slots_[first_ + index];
 }
 
 std::shared_ptr<DisplayObject> Sprite::getChildByName(const std::string& name) const {
-  for (const auto& child : children_) {
+  for (const auto& child : children()) {
     if (child->name() == name) return child;
   }
   return nullptr;
 }
 
 int Sprite::getChildIndex(const DisplayObject* child) const {
-  for (size_t i = 0; i < children_.size(); ++i) {
-    if (children_[i].get() == child) return static_cast<int>(i);
+  const auto all = children();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].get() == child) return static_cast<int>(i);
   }
   return -1;
 }
@@ -162,9 +209,9 @@ void Sprite::setChildIndex(const DisplayObject* child, int index) {
   if (old < 0) return;
   index = std::clamp(index, 0, numChildren() - 1);
   if (old == index) return;
-  auto keep = children_[old];
-  children_.erase(children_.begin() + old);
-  children_.insert(children_.begin() + index, keep);
+  auto keep = slots_[first_ + old];
+  eraseChild(static_cast<size_t>(old));
+  insertChildren(static_cast<size_t>(index), &keep, 1);
   setRequiresRedraw();
 }
 
@@ -174,7 +221,7 @@ void Sprite::swapChildren(const DisplayObject* a, const DisplayObject* b) {
 
 void Sprite::swapChildrenAt(int a, int b) {
   if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren() || a == b) return;
-  std::swap(children_[a], children_[b]);
+  std::swap(slots_[first_ + a], slots_[first_ + b]);
   setRequiresRedraw();
 }
 
@@ -188,7 +235,7 @@ Rect Sprite::getBounds(const DisplayObject* targetSpace) const {
   Matrix toTarget = getTransformationMatrix(targetSpace);
   bool any = false;
   Rect result;
-  for (const auto& child : children_) {
+  for (const auto& child : children()) {
     Rect r = child->getBounds(targetSpace);
     result = any ? Rect::united(result, r) : r;
     any = true;
@@ -204,7 +251,8 @@ Rect Sprite::getBounds(const DisplayObject* targetSpace) const {
 DisplayObject* Sprite::hitTest(Point local) {
   if (!visible() || !touchable()) return nullptr;
   if (clipRect_ && !clipRect_->contains(local)) return nullptr;
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+  const auto all = children();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
     DisplayObject& child = **it;
     if (!child.visible() || !child.touchable()) continue;
     Point childLocal = child.transformationMatrix().inverted().transform(local);
@@ -219,7 +267,7 @@ void Sprite::render(Painter& painter, float parentAlpha) {
     painter.clipTo(*clipRect_);
     if (!painter.clipVisible()) return;
   }
-  for (const auto& child : children_) {
+  for (const auto& child : children()) {
     if (!child->visible() || child->alpha() <= 0) continue;
     painter.push(child->transformationMatrix(), *child);
     child->render(painter, alpha);

@@ -4,6 +4,7 @@
 // for drawing and for touches; under rotation the clip is the rectangle's axis-aligned bounds.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,11 @@ class Sprite : public DisplayObject {
   // Removes the children from begin up to, not including, end (-1: to the last).
   void removeChildren(int begin = 0, int end = -1);
 
-  int numChildren() const { return static_cast<int>(children_.size()); }
-  const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
+  int numChildren() const { return static_cast<int>(slots_.size() - first_); }
+  // The children in drawing order; valid until the next change of them.
+  std::span<const std::shared_ptr<DisplayObject>> children() const {
+    return {slots_.data() + first_, slots_.size() - first_};
+  }
   std::shared_ptr<DisplayObject> getChildAt(int index) const;  // negative counts from the end
   std::shared_ptr<DisplayObject> getChildByName(const std::string& name) const;
   int getChildIndex(const DisplayObject* child) const;  // -1 when it is not a child
@@ -61,9 +65,16 @@ class Sprite : public DisplayObject {
   void addChildAtImpl(std::shared_ptr<DisplayObject> child, int index);
   // The child just came in: "added", and on a stage the subtree joins it.
   void announce(const std::shared_ptr<DisplayObject>& child);
-  std::shared_ptr<DisplayObject> detachChild(size_t index);
+  // Puts children in before index, or takes the one at index out; work at the front moves only
+  // the children before index, so a long list that grows at its top costs no more than a short
+  // one.
+  void insertChildren(size_t index, const std::shared_ptr<DisplayObject>* from, size_t count);
+  void eraseChild(size_t index);
 
-  std::vector<std::shared_ptr<DisplayObject>> children_;
+  // The children are slots_[first_] onwards; the empty slots before them take children put in
+  // at the front.
+  std::vector<std::shared_ptr<DisplayObject>> slots_;
+  size_t first_ = 0;
   std::optional<Rect> clipRect_;
 };
 

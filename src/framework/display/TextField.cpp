@@ -20,6 +20,7 @@ struct TextField::Layout {
   GlyphAtlas* atlas = nullptr;
   std::vector<PlacedGlyph> glyphs;
   std::vector<int> pages;  // the glyph pages the glyphs lie on, ascending
+  bool placed = true;      // false once the glyphs were let go
   float width = 0;  // units
   float height = 0;
   float left = 0;  // the leftmost line's offset inside the box
@@ -174,10 +175,13 @@ float TextField::renderScale() const {
   return s ? s->contentScale() : 1.0f;
 }
 
-const TextField::Layout& TextField::layout() const {
+const TextField::Layout& TextField::layout(bool placed) const {
   uint64_t generation = FontLibrary::instance().generation();
   float scale = renderScale();
-  if (layout_ && layout_->generation == generation && layout_->scale == scale) return *layout_;
+  if (layout_ && layout_->generation == generation && layout_->scale == scale &&
+      (layout_->placed || !placed)) {
+    return *layout_;
+  }
   layout_ = std::make_unique<Layout>();
   Layout& out = *layout_;
   out.generation = generation;
@@ -231,12 +235,24 @@ const TextField::Layout& TextField::layout() const {
   for (const PlacedGlyph& g : out.glyphs) out.pages.push_back(g.page);
   std::sort(out.pages.begin(), out.pages.end());
   out.pages.erase(std::unique(out.pages.begin(), out.pages.end()), out.pages.end());
+  // A long history keeps many layouts: none holds more than its glyphs.
+  out.glyphs.shrink_to_fit();
+  out.pages.shrink_to_fit();
   if (lines.empty()) out.left = 0;
   out.width = widest / k;
   out.height = lines.size() * lineHeight / k;
   out.left /= k;
   out.lines = static_cast<int>(lines.size());
   return out;
+}
+
+void TextField::releaseGlyphs() {
+  if (!layout_) return;
+  layout_->glyphs.clear();
+  layout_->glyphs.shrink_to_fit();
+  layout_->pages.clear();
+  layout_->pages.shrink_to_fit();
+  layout_->placed = false;
 }
 
 float TextField::textWidth() const {
@@ -264,7 +280,7 @@ DisplayObject* TextField::hitTest(Point local) {
 }
 
 void TextField::render(Painter& painter, float parentAlpha) {
-  const Layout& l = layout();
+  const Layout& l = layout(true);
   if (l.glyphs.empty() || !l.atlas) return;
   painter.countObject();
   std::vector<Painter::Piece> pieces;

@@ -57,6 +57,9 @@ class TextField : public DisplayObject {
   // Where the text lies inside the box (alignment included).
   Rect textBounds() const;
   int numLines() const;
+  // Lets go of the placed glyphs until the text is drawn again (a text far off screen); its
+  // measures stay, and nothing it shows changes.
+  void releaseGlyphs();
 
   DisplayObject* hitTest(Point local) override;
   void render(Painter& painter, float parentAlpha) override;
@@ -72,7 +75,8 @@ class TextField : public DisplayObject {
     Rect quad;    // in own units
   };
   struct Layout;
-  const Layout& layout() const;
+  // The measures, and with placed the glyphs as well.
+  const Layout& layout(bool placed = false) const;
   void invalidate();
   float renderScale() const;
 

@@ -135,6 +135,68 @@ TEST(SpriteTest, ChildrenAddedAtOnceKeepTheirOrderAndEachJoinsTheStage) {
   EXPECT_EQ(order(*s), "caxbvy");
 }
 
+// A long list grows at its front (older pages) and its back (new entries) and loses children
+// anywhere: after every change the order, the indexes and the parents are those of a plain list
+// that made the same changes.
+TEST(SpriteTest, ALongListKeepsItsOrderWhereverChildrenComeAndGo) {
+  Sprite s;
+  std::vector<std::string> expected;
+  int made = 0;
+  auto fresh = [&] { return named("c" + std::to_string(made++)); };
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(s.numChildren(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      auto child = s.getChildAt(static_cast<int>(i));
+      ASSERT_EQ(child->name(), expected[i]) << "at " << i;
+      ASSERT_EQ(s.getChildIndex(child.get()), static_cast<int>(i));
+      ASSERT_EQ(child->parent(), &s);
+    }
+  };
+  auto addAt = [&](int index) {
+    auto child = s.addChildAt(fresh(), index);
+    expected.insert(expected.begin() + index, child->name());
+  };
+  auto pageAt = [&](int index, int count) {
+    std::vector<std::shared_ptr<DisplayObject>> page;
+    for (int k = 0; k < count; ++k) page.push_back(fresh());
+    s.addChildrenAt(page, index);
+    for (int k = 0; k < count; ++k) expected.insert(expected.begin() + index + k, page[k]->name());
+  };
+  auto removeAt = [&](int index) {
+    s.removeChildAt(index);
+    expected.erase(expected.begin() + index);
+  };
+
+  for (int i = 0; i < 40; ++i) addAt(s.numChildren());
+  check("forty at the back");
+  for (int page = 0; page < 6; ++page) pageAt(0, 20);
+  check("six pages at the front");
+  pageAt(3, 5);
+  addAt(1);
+  check("a few just behind the front");
+  for (int i = 0; i < 30; ++i) removeAt(0);
+  check("the first thirty taken out");
+  pageAt(0, 20);
+  check("a page in the room they left");
+  removeAt(s.numChildren() / 3);
+  removeAt(s.numChildren() - 1);
+  addAt(s.numChildren() / 4);
+  check("in the middle and at the back");
+  auto moved = s.getChildAt(2);
+  s.setChildIndex(moved.get(), s.numChildren() - 1);
+  expected.erase(expected.begin() + 2);
+  expected.push_back(moved->name());
+  s.swapChildrenAt(0, 1);
+  std::swap(expected[0], expected[1]);
+  check("moved and swapped");
+  while (s.numChildren() > 0) removeAt(s.numChildren() % 2 ? 0 : s.numChildren() - 1);
+  check("all gone");
+  pageAt(0, 20);
+  addAt(0);
+  check("a fresh start");
+}
+
 TEST(SpriteTest, ADyingStageLeavesItsChildrenUsable) {
   auto child = std::make_shared<Sprite>();
   {

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "framework/display/FontLibrary.h"
 #include "framework/display/Painter.h"
@@ -149,6 +151,40 @@ TEST_F(TextFieldTest, MeasuresStayTheSameOnAScaledStageWhileGlyphsFollowThePixel
   const auto& v = renderer.calls().front().vertices;
   ASSERT_GE(v.size(), 4u);
   EXPECT_GT(v[2].y - v[0].y, 30);
+}
+
+// A text far off screen lets go of its placed glyphs; it still measures the same and, drawn
+// again, puts every glyph where it was.
+TEST_F(TextFieldTest, LettingGoOfTheGlyphsKeepsTheMeasuresAndTheTextDrawsTheSameAgain) {
+  auto tf = field("Somebody is walking around upstairs and stops every time I move.", 300);
+  auto stage = Stage::create(nullptr, 640, 1136, StageFit::Contain);
+  stage->addChild(tf);
+  auto drawn = [&] {
+    RecordingRenderer renderer(640, 1136, true);
+    stage->setRenderer(&renderer);
+    stage->draw();
+    stage->setRenderer(nullptr);
+    std::vector<std::tuple<float, float, float, float>> corners;
+    for (const auto& call : renderer.calls()) {
+      for (const auto& v : call.vertices) corners.emplace_back(v.x, v.y, v.u, v.v);
+    }
+    return corners;
+  };
+  const auto before = drawn();
+  ASSERT_FALSE(before.empty());
+  const float width = tf->textWidth(), height = tf->textHeight();
+  const int lines = tf->numLines();
+  ASSERT_GT(lines, 1);
+  tf->releaseGlyphs();
+  EXPECT_EQ(tf->textWidth(), width);
+  EXPECT_EQ(tf->textHeight(), height);
+  EXPECT_EQ(tf->numLines(), lines);
+  EXPECT_EQ(tf->bounds().height, height);
+  EXPECT_EQ(drawn(), before);
+  tf->releaseGlyphs();
+  tf->setText("Still there?");  // a change while let go lays out anew
+  EXPECT_EQ(tf->numLines(), 1);
+  EXPECT_NE(drawn(), before);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ void ChatList::dropView() {
   if (scroller_) {
     scroller_->removeEventListeners();
     scroller_->stopScrolling();
-    for (const auto& child : std::vector(scroller_->content()->children())) {
+    const auto children = scroller_->content()->children();
+    for (const auto& child : std::vector(children.begin(), children.end())) {
       try {
         if (auto* entry = dynamic_cast<ChatListEntry*>(child.get())) entry->dispose();
       } catch (const std::exception& e) {
@@ -199,7 +200,7 @@ void ChatList::releaseUnseen(int count) {
   for (int i = 0; i < count && i < content.numChildren(); ++i) {
     auto* entry = dynamic_cast<ChatListEntry*>(content.getChildAt(i).get());
     if (!entry || entry->status() == ChatListEntry::STATUS_SHOWN) continue;
-    if (entry->y() > position + band || bottomOf(*entry) < position) entry->releasePhotos();
+    if (entry->y() > position + band || bottomOf(*entry) < position) entry->releaseUnseen();
   }
 }
 

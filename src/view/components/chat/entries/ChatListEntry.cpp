@@ -2,6 +2,7 @@
 
 #include "framework/animation/Juggler.h"
 #include "framework/display/Image.h"
+#include "framework/display/TextField.h"
 
 namespace vedra {
 
@@ -28,7 +29,7 @@ void ChatListEntry::rebuildEntry() {
   remeasuring_ = true;
   buildEntry();
   remeasuring_ = false;
-  if (status_ == STATUS_HIDDEN && shown_) releasePhotos();
+  if (status_ == STATUS_HIDDEN && shown_) releaseUnseen();
 }
 
 void ChatListEntry::show() {
@@ -48,11 +49,21 @@ void ChatListEntry::hide() {
   if (shown_ && showSetsAlpha) setAlpha(0);
   setVisible(false);
   // Just built, an entry is usually shown at once: it keeps its photos until it has been.
-  if (shown_) releasePhotos();
+  if (shown_) releaseUnseen();
 }
 
-void ChatListEntry::releasePhotos() {
+void ChatListEntry::releaseUnseen() {
   for (auto& photo : photos_) photo.image->setTexture(nullptr);
+  const auto releaseTexts = [](const auto& self, const fw::Sprite& sprite) -> void {
+    for (const auto& child : sprite.children()) {
+      if (auto* text = dynamic_cast<fw::TextField*>(child.get())) {
+        text->releaseGlyphs();
+      } else if (auto* inner = dynamic_cast<const fw::Sprite*>(child.get())) {
+        self(self, *inner);
+      }
+    }
+  };
+  releaseTexts(releaseTexts, *this);
 }
 
 void ChatListEntry::dispose() {

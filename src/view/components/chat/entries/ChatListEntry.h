@@ -39,9 +39,10 @@ class ChatListEntry : public MainView, public IChatListEntry {
   void setGap(float gap) override { gap_ = gap; }
 
   bool wasShown() const { return shown_; }
-  // Gives the photos back until the entry is shown: the list calls it for the entries of a page
+  // Gives back what only drawing needs, the photos' pixels and the placed glyphs of its texts,
+  // until the entry is shown; it measures as before. The list calls it for the entries of a page
   // that stay outside the visible band.
-  void releasePhotos();
+  void releaseUnseen();
   // The player changed the text size: an entry with text is made again at the new size,
   // silently and with its first-show effect settled; the list then stacks the entries anew.
   virtual void remeasure() {}
