@@ -1,6 +1,8 @@
 #include "App.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Config.h"
 #include "DBPatcher.h"
@@ -58,6 +60,8 @@ constexpr int64_t DEVICE_REPORT_DELAY = 3000;
 constexpr int64_t NEXT_NODE_CHECK_DELAY = 3500;
 constexpr double FADE_DELAY = 1.5;  // s
 constexpr double FADE_TIME = 2.0;   // s
+constexpr int64_t PRELOADER_DELAY = 150;  // ms of waiting for the first game's pictures
+constexpr int64_t FIRST_PICTURE_WAIT = 1000;  // ms the first picture waits for the conversation
 
 }  // namespace
 
@@ -91,7 +95,83 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   network_ = std::make_unique<Network>(loop_, *this, config_);
   assets.setHttpClient(&network_->http());
   createDeviceServices();
-  openDatabase();
+  useDatabase();
+  loadAhead();
+}
+
+// What the first game shows, whatever the database says, loads while the database opens.
+void App::loadAhead() {
+  AssetManager& am = assets();
+  am.enqueue("assets/fonts/bitmap/");
+  am.enqueue("assets/graphics/content/main/trans.png");
+  am.enqueue("assets/graphics/content/main/trans2.png");
+  am.enqueue("assets/animations/loading/");
+  am.enqueue("assets/animations/preloading/");
+  firstAssets_ = startLoadAhead();
+  am.enqueue("assets/graphics/content/main/main/");
+  am.enqueue("assets/graphics/content/pictures/");
+  am.enqueue("assets/graphics/content/picture_series/");
+  mainAssets_ = startLoadAhead();
+}
+
+// The sounds: music and the story's, which the first picture does not need.
+void App::loadSounds() {
+  if (soundsLoading_) return;
+  soundsLoading_ = true;
+  assets().enqueue("assets/sounds/");
+  assets().loadQueue(lifetime_.wrap([this](double progress) {
+    if (progress < 1) return;
+    soundsLoaded_ = true;
+    for (auto& go : std::exchange(afterSounds_, {})) go();
+  }));
+}
+
+void App::whenSoundsLoaded(std::function<void()> go) {
+  if (!go) return;
+  if (soundsLoaded_) {
+    go();
+    return;
+  }
+  afterSounds_.push_back(std::move(go));
+}
+
+std::shared_ptr<App::LoadAhead> App::startLoadAhead() {
+  auto load = std::make_shared<LoadAhead>();
+  assets().loadQueue(lifetime_.wrap([load](double progress) {
+    load->progress = progress;
+    if (!load->onProgress) return;
+    auto onProgress = load->onProgress;  // it may start the next step, which may drop the load
+    if (progress >= 1) load->onProgress = nullptr;
+    onProgress(progress);
+  }));
+  return load;
+}
+
+void App::whenLoaded(const std::shared_ptr<LoadAhead>& load,
+                     std::function<void(double)> onProgress) {
+  if (load->progress >= 1) {
+    onProgress(1);
+    return;
+  }
+  load->onProgress = std::move(onProgress);
+  load->onProgress(load->progress);
+}
+
+void App::whenLoaded(const std::vector<std::shared_ptr<LoadAhead>>& loads,
+                     std::function<void(double)> onProgress) {
+  auto report = [loads, onProgress = std::move(onProgress), done = false](double) mutable {
+    double sum = 0;
+    for (const auto& load : loads) sum += std::min(load->progress, 1.0);
+    const double mean = sum / static_cast<double>(loads.size());
+    if (done) return;
+    done = mean >= 1;
+    onProgress(mean);
+  };
+  auto shared = std::make_shared<decltype(report)>(std::move(report));
+  for (const auto& load : loads) {
+    if (load->progress < 1) load->onProgress = [shared](double p) { (*shared)(p); };
+  }
+  (*shared)(0);
 }
 
 // The status bar and the volume are there from the first moment; each catches its own failure.
@@ -114,6 +194,7 @@ void App::createDeviceServices() {
 
 App::~App() {
   loop_.setUncaughtErrorHandler(nullptr);
+  loop_.holdFrames(false);
   stopMusic();
   juggler_->removeTweens(this);
   for (auto id : gameTimers_) loop_.cancel(id);
@@ -158,33 +239,41 @@ void App::dropModels() {
 
 // --- start-up chain ---------------------------------------------------------------------------
 
-void App::openDatabase() {
+std::shared_ptr<DBConnection> App::openDatabase(fw::EventLoop& loop, const std::string& installDir,
+                                               const std::string& storageDir, std::string* error) {
   // Half-written files of a game that was killed or ran out of space are of no use to anyone.
-  for (const std::string& file : fw::files::removeStaleTemporaries(options_.storageDir)) {
-    log("Removed the unfinished write " + file);
+  for (const std::string& file : fw::files::removeStaleTemporaries(storageDir)) {
+    fw::Log::info("Removed the unfinished write " + file);
   }
-  std::string shipped = fw::files::join(options_.installDir, "assets/db/" + config_.DB_PROD);
-  std::string workingDir = fw::files::join(options_.storageDir, "assets/db");
+  const Config& config = Config::getInstance();
+  std::string workingDir = fw::files::join(storageDir, "assets/db");
+  if (!fw::files::makeDirectories(workingDir, error)) return nullptr;
+  DBConnection::Options dbOptions;
+  dbOptions.shippedFile = fw::files::join(installDir, "assets/db/" + config.DB_PROD);
+  dbOptions.workingFile = fw::files::join(workingDir, config.DB_PROD);
+  dbOptions.key = config.DB_PASS;
+  return std::make_shared<DBConnection>(loop, dbOptions);
+}
+
+void App::useDatabase() {
   std::string error;
-  if (!fw::files::makeDirectories(workingDir, &error)) {
+  db_ = options_.database;
+  options_.database.reset();
+  if (!db_) db_ = openDatabase(loop_, options_.installDir, options_.storageDir, &error);
+  if (!db_) {
     // Posted, so the owner has finished constructing before it hears of the failure.
     loop_.post(lifetime_.wrap([this, error] { fail(error); }));
     return;
   }
-  DBConnection::Options dbOptions;
-  dbOptions.shippedFile = shipped;
-  dbOptions.workingFile = fw::files::join(workingDir, config_.DB_PROD);
-  dbOptions.key = config_.DB_PASS;
-  db_ = std::make_shared<DBConnection>(
-      loop_, dbOptions, lifetime_.wrap([this](const DBOpenResult& result) {
-        if (!result.ok) {
-          fail("the story database cannot be opened: " + result.message);
-        } else if (result.tables == 0) {
-          fail("the story database holds no tables: " + db_->path());
-        } else {
-          init();
-        }
-      }));
+  db_->whenOpen(lifetime_.wrap([this](const DBOpenResult& result) {
+    if (!result.ok) {
+      fail("the story database cannot be opened: " + result.message);
+    } else if (result.tables == 0) {
+      fail("the story database holds no tables: " + db_->path());
+    } else {
+      init();
+    }
+  }));
   DBConnection::setInstance(db_);
 }
 
@@ -232,17 +321,37 @@ void App::onSettingsReady() {
     firebaseUtil_ = std::make_unique<FirebaseUtil>(*services_.analytics, keys);
   }
   startupCounter_ = 1;
-  AssetManager& am = assets();
-  if (firstStart_) {
-    am.enqueue("assets/fonts/bitmap/");
-    am.enqueue("assets/graphics/content/main/trans.png");
-    am.enqueue("assets/graphics/content/main/trans2.png");
-    am.enqueue("assets/animations/loading/");
-    am.enqueue("assets/animations/preloading/");
-  }
-  am.loadQueue(gameLifetime_.wrap([this](double progress) {
+  auto loaded = gameLifetime_.wrap([this](double progress) {
     if (progress >= 1) onFirstAssetsLoaded();
-  }));
+  });
+  if (firstStart_ && firstAssets_) {
+    lookAhead();
+    whenLoaded(firstAssets_, loaded);
+  } else {
+    assets().loadQueue(loaded);  // a reload queues nothing here: 1 at once
+  }
+}
+
+// The look of the stored chat type starts loading with the settings, before the models: a
+// glance at the chat types, queued right after the settings row.
+void App::lookAhead() {
+  db().query("SELECT * FROM chat_types", gameLifetime_.wrap([this](std::optional<DBRows> rows) {
+    ChatTypePtr active;
+    for (const DBRow& row : rows ? *rows : DBRows{}) {
+      ChatTypePtr type = ChatTypesModel::fromRow(row);
+      if (type->active == 1) {
+        active = type;
+        break;
+      }
+    }
+    if (!active) {
+      active = std::make_shared<ChatType>();  // as the models will say: the default look
+      active->default_type = 1;
+    }
+    lookAheadSources_ = lookSources(*active);
+    assets().enqueue(lookAheadSources_);
+    lookAhead_ = startLoadAhead();
+  }), false);
 }
 
 void App::onFirstAssetsLoaded() {
@@ -327,42 +436,71 @@ void App::onModelReady() {
 
 void App::loadMainAssets() {
   state_ = State::Loading;
-  AssetManager& am = assets();
-  if (firstStart_) {
-    am.enqueue("assets/graphics/content/main/main/");
-    am.enqueue("assets/graphics/content/pictures/");
-    am.enqueue("assets/graphics/content/picture_series/");
-    am.enqueue("assets/sounds/");
-  }
   activeChatType_ = chatTypesModel_->getActiveType();
   if (!activeChatType_) {
     log("Error: no chat type is active; the default look is used", fw::LogLevel::Error);
     activeChatType_ = std::make_shared<ChatType>();
     activeChatType_->default_type = 1;
   }
-  if (activeChatType_->isDefault()) {
-    am.enqueue("assets/graphics/content/main/vedra/");
+  if (!firstStart_ || !mainAssets_) {
+    showPreloader();  // a reload loads the look of its chat type anew
+    loadLook(0, true);
+    return;
+  }
+  // The install directory's folders and the look came in while the database opened and the
+  // models loaded; the preloader covers only a wait the player would notice (a slow disk).
+  gameTimers_.push_back(loop_.setTimeout(PRELOADER_DELAY, gameLifetime_.wrap([this] {
+    if (state_ == State::Loading) showPreloader();
+  })));
+  std::vector<std::shared_ptr<LoadAhead>> ahead{mainAssets_};
+  // A patch of the first start may have changed the look since it was started.
+  const bool lookCame = lookAhead_ && lookSources(*activeChatType_) == lookAheadSources_;
+  if (lookCame) ahead.push_back(lookAhead_);
+  whenLoaded(ahead, gameLifetime_.wrap([this, lookCame](double progress) {
+    if (progress < 1) {
+      if (preloader_) preloader_->setProgress(progress / 2);
+    } else {
+      loadLook(0.5, !lookCame);
+    }
+  }));
+}
+
+void App::showPreloader() {
+  if (preloader_) return;
+  preloader_ = std::make_shared<Preloader>(*this);
+  addOverlay(preloader_);
+}
+
+// The folders of a chat type's look with the stored background.
+std::vector<std::string> App::lookSources(const ChatType& type) const {
+  std::vector<std::string> sources;
+  if (type.isDefault()) {
+    sources.push_back("assets/graphics/content/main/vedra/");
     std::string bg = settingsModel_->getSettingText("current_bg");
     if (bg.empty() || bg == "default") {
-      am.enqueue("assets/graphics/content/bgs/default/");
+      sources.push_back("assets/graphics/content/bgs/default/");
     } else {
       // Still backgrounds ship as JPEG; a PNG of the name is taken when there is one.
       std::string base = "assets/graphics/content/bgs/" + bg;
       bool png = fw::files::exists(fw::files::join(options_.installDir, base + ".png"));
-      am.enqueue(base + (png ? ".png" : ".jpg"));
+      sources.push_back(base + (png ? ".png" : ".jpg"));
     }
   } else {
-    am.enqueue("assets/graphics/content/main/alternative/");
-    am.enqueue("assets/graphics/content/bgs/background/");
+    sources.push_back("assets/graphics/content/main/alternative/");
+    sources.push_back("assets/graphics/content/bgs/background/");
   }
-  if (!activeChatType_->atlas.empty()) {
-    am.enqueue("assets/graphics/content/chat_types/" + activeChatType_->atlas + "/");
-  }
+  if (!type.atlas.empty()) sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
+  return sources;
+}
+
+// The look (unless it came ahead) and the files content updates brought, which replace shipped
+// ones of the same name and so load last; from: the preloader's share so far.
+void App::loadLook(double from, bool withLook) {
+  AssetManager& am = assets();
+  if (withLook) am.enqueue(lookSources(*activeChatType_));
   am.enqueueStorage("assets/files/");
-  preloader_ = std::make_shared<Preloader>(*this);
-  addOverlay(preloader_);
-  am.loadQueue(gameLifetime_.wrap([this](double progress) {
-    if (preloader_) preloader_->setProgress(progress);
+  am.loadQueue(gameLifetime_.wrap([this, from](double progress) {
+    if (preloader_) preloader_->setProgress(from + (1 - from) * progress);
     if (progress >= 1) startApp();
   }));
 }
@@ -372,6 +510,15 @@ void App::startApp() {
     removeOverlay(preloader_);
     preloader_.reset();
   }
+  // The next picture drawn is the chat with its conversation: until then the screen keeps
+  // what it showed (a frame of the chat without it costs as much as the one after, and would
+  // come first).
+  loop_.holdFrames(true);
+  // A chat that cannot show its conversation does not keep the screen or the sounds waiting.
+  gameTimers_.push_back(loop_.setTimeout(FIRST_PICTURE_WAIT, gameLifetime_.wrap([this] {
+    loop_.holdFrames(false);
+    loadSounds();
+  })));
   if (!adverts_ && !config_.isDesktop()) {
     AdvertsAds::Options ads;
     ads.os = config_.os();
@@ -388,7 +535,7 @@ void App::startApp() {
   setLocalTime();
   if (!bgMusic_) {
     bgMusic_ = std::make_unique<BgMusic>(*this);
-    bgMusic_->startMusic();
+    whenSoundsLoaded(gameLifetime_.wrap([this] { bgMusic_->startMusic(); }));
   } else if (bgMusic_->getCurrentFile() != musicTrackOrDefault()) {
     bgMusic_->stopMusic();
     bgMusic_->startMusic();
@@ -424,8 +571,9 @@ void App::startApp() {
   gameTimers_.push_back(loop_.setTimeout(DEVICE_REPORT_DELAY, gameLifetime_.wrap([this] {
     if (settingsModel_) settingsModel_->deviceSaveStart();
   })));
-  gameTimers_.push_back(
-      loop_.setTimeout(NEXT_NODE_CHECK_DELAY, gameLifetime_.wrap([this] { checkForNextNode(); })));
+  gameTimers_.push_back(loop_.setTimeout(NEXT_NODE_CHECK_DELAY, gameLifetime_.wrap([this] {
+    whenSoundsLoaded(gameLifetime_.wrap([this] { checkForNextNode(); }));  // a slow disk
+  })));
   firstStart_ = false;
   if (options_.onReady) options_.onReady();
 }
@@ -446,6 +594,7 @@ void App::checkForNextNode() {
 }
 
 void App::reload() {
+  loop_.holdFrames(false);
   volumeUtil_->removeEvents();
   reloading_ = true;
   juggler_->removeTweens(this);
@@ -756,7 +905,7 @@ IChatSounds* App::chatSounds() {
 }
 
 BusyCountdown* App::busyCountdown() {
-  MainMenu* menu = mainMenu();
+  MainMenu* menu = views_ ? views_->mainMenu() : nullptr;  // the countdown runs off the screen
   return menu ? &menu->busyCountdown() : nullptr;
 }
 
@@ -765,6 +914,7 @@ Header* App::gameHeader() const {
 }
 
 MainMenu* App::mainMenu() const {
+  if (views_) views_->placeMainMenu();  // asked for before the chat's first picture was out
   return views_ ? views_->mainMenu() : nullptr;
 }
 
@@ -802,7 +952,13 @@ void App::hideEndScreen() {
 }
 
 void App::chatShown() {
+  loop_.holdFrames(false);  // the first picture of the game, held back until the chat had it
   if (options_.onChatShown) options_.onChatShown();
+  // What the first picture did not need comes after it.
+  stage_.afterNextFrame(gameLifetime_.wrap([this] {
+    if (views_) views_->placeMainMenu();
+    loadSounds();
+  }));
 }
 
 void App::fetchUpdateFile() {

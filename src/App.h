@@ -94,7 +94,17 @@ class App : public fw::Sprite,
     std::shared_ptr<fw::UrlOpener> urlOpener;
     // The device's services; a missing one is the desktop's (no such service).
     fw::PlatformServices services;
+    // The story database, already opening (openDatabase() before the window came up: the key
+    // takes longest of the whole start); none: the app opens it itself.
+    std::shared_ptr<DBConnection> database;
   };
+
+  // Starts opening the game's database in storageDir (copying the shipped one from installDir
+  // on a first start). Null, with the reason in error, when its folder cannot be made.
+  static std::shared_ptr<DBConnection> openDatabase(fw::EventLoop& loop,
+                                                    const std::string& installDir,
+                                                    const std::string& storageDir,
+                                                    std::string* error);
 
   static App* getInstance();
 
@@ -112,6 +122,9 @@ class App : public fw::Sprite,
   void fetchUpdateFile();
   // The chat shows its history or the start screen (see Options::onChatShown).
   void chatShown();
+  // Runs go once the sounds are loaded (at once when they are); the first game loads them
+  // after its first picture.
+  void whenSoundsLoaded(std::function<void()> go);
   UpdateUtil* updateUtil() const { return updateUtil_.get(); }
   // An error that nothing caught: logged as "Error: " + message, and the game goes on.
   void uncaughtErrorHandler(const std::string& message);
@@ -245,8 +258,22 @@ class App : public fw::Sprite,
   int64_t latestAppStart = -1;  // time of the last device report; -1 until one was made
 
  private:
+  // A load of the first game's assets started before the step of the chain that needs it
+  // (they come from the install directory, not from the database).
+  struct LoadAhead {
+    double progress = 0;
+    std::function<void(double)> onProgress;  // the waiting step's, until 1
+  };
   void createDeviceServices();
-  void openDatabase();
+  void useDatabase();
+  void loadAhead();
+  void loadSounds();
+  std::shared_ptr<LoadAhead> startLoadAhead();
+  // Passes the load's progress to onProgress from now on, its 1 included (at once when done).
+  void whenLoaded(const std::shared_ptr<LoadAhead>& load, std::function<void(double)> onProgress);
+  // The same for several loads at once: their mean progress, 1 when all are done.
+  void whenLoaded(const std::vector<std::shared_ptr<LoadAhead>>& loads,
+                  std::function<void(double)> onProgress);
   void onSettingsReady();
   void onFirstAssetsLoaded();
   void createModels();
@@ -254,6 +281,10 @@ class App : public fw::Sprite,
   void createModel(std::shared_ptr<M>& slot, const char* name);
   void onModelReady();
   void loadMainAssets();
+  void showPreloader();
+  void lookAhead();
+  std::vector<std::string> lookSources(const ChatType& type) const;
+  void loadLook(double from, bool withLook);
   void startApp();
   void fadeOut(double delaySec, std::function<void()> then);
   void fadeIn();
@@ -278,6 +309,11 @@ class App : public fw::Sprite,
   std::shared_ptr<fw::Image> transImage_;
   std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
+  std::shared_ptr<LoadAhead> firstAssets_, mainAssets_;  // the first game's, loading ahead
+  std::shared_ptr<LoadAhead> lookAhead_;                 // its chat type's look, from the settings on
+  std::vector<std::string> lookAheadSources_;
+  bool soundsLoading_ = false, soundsLoaded_ = false;  // after the first game's first picture
+  std::vector<std::function<void()>> afterSounds_;
   std::unique_ptr<GameViews> views_;
 
   std::shared_ptr<SettingsModel> settingsModel_;

@@ -28,6 +28,7 @@
 #include "utils/AssetManager.h"
 #include "utils/ProgressTransfer.h"
 #include "utils/connection/local/DBConnection.h"
+#include "view/Chat.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ std::string installDirFrom(const std::string& given) {
 }
 
 constexpr int QUIT_WRITES_MS = 2000;  // the longest the game waits for its writes on quitting
+// From the first frame of the conversation until its fade-in is over.
+constexpr int64_t SETTLED_MS = static_cast<int64_t>(vedra::Chat::LIST_FADE_IN * 1000) + 100;
 constexpr int PROGRESS_TIMEOUT_MS = 120000;  // opening, checking and one transaction
 
 // --export-progress and --import-progress: the player's database alone, no window, no sound.
@@ -196,6 +199,16 @@ int main(int argc, char** argv) {
   int64_t started = loop.now();
   // Before any other thread exists: a stop from outside ends like a closed window.
   fw::QuitSignals signals(loop, [&loop](int) { loop.quit(0); });
+  // The key takes longest of the whole start and needs one core of its own: the database
+  // opens while the window, the sound and the first pictures come up.
+  const std::string installDir = installDirFrom(assetsDir);
+  std::string dbError;
+  std::shared_ptr<vedra::DBConnection> database =
+      vedra::App::openDatabase(loop, installDir, storageDir, &dbError);
+  if (!database) {
+    std::fprintf(stderr, "vedra: cannot start: %s\n", dbError.c_str());
+    return 1;
+  }
 
   fw::DisplayOptions displayOptions;
   displayOptions.headless = headless;
@@ -221,8 +234,9 @@ int main(int argc, char** argv) {
   }
 
   vedra::App::Options options;
-  options.installDir = installDirFrom(assetsDir);
+  options.installDir = installDir;
   options.storageDir = storageDir;
+  options.database = std::move(database);
   // Headless runs (tests, screenshots) never start a browser.
   if (!headless) options.urlOpener = std::make_shared<fw::SdlUrlOpener>();
   // Reminders reach a player who looks elsewhere through the desktop's notifications; a
@@ -242,26 +256,51 @@ int main(int argc, char** argv) {
   options.onReady = [&] {
     if (viewsBuilt < 0) viewsBuilt = loop.now() - started;
   };
-  // Ready is what the player waits for: the chat showing the conversation so far.
-  options.onChatShown = [&] {
-    if (reported) return;
-    reported = true;
+  // Ready is what the player waits for: the first frame on the screen that shows the
+  // conversation so far (or a new game's start screen), its fade-in under way.
+  uint64_t framesBefore = 0;
+  std::function<void()> onFirstPicture;
+  auto ready = [&] {
+    const int64_t readyMs = loop.now() - started;
+    const int64_t readyEpochMs = fw::RealClock().epochMs();
     // What the start decoded and read on its way is given back to the system.
     fw::memory::giveBack();
     if (quitWhenReady) {
-      std::printf("vedra: ready in %lld ms, %ld kB resident\n",
-                  static_cast<long long>(loop.now() - started), fw::memory::residentKb());
+      std::printf("vedra: ready in %lld ms, %ld kB resident\n", static_cast<long long>(readyMs),
+                  fw::memory::residentKb());
       if (viewsBuilt >= 0)
         std::printf("vedra: views built at %lld ms\n", static_cast<long long>(viewsBuilt));
+      // From exec on, for a benchmark that noted when it started the game.
+      std::printf("vedra: ready at %lld ms of the epoch\n", static_cast<long long>(readyEpochMs));
       std::fflush(stdout);
-      if (!screenshot.empty()) display.screenshot(screenshot);
-      loop.quit(0);
+      if (screenshot.empty()) {
+        loop.quit(0);
+        return;
+      }
+      // The picture shows the chat as the player sees it once its fade-in is over.
+      loop.setTimeout(SETTLED_MS, [&] {
+        display.screenshot(screenshot);
+        loop.quit(0);
+      });
     } else if (!screenshot.empty()) {
-      // After the whole-screen fade-in.
+      // After the whole-screen fade-in of a reloaded game.
       loop.setTimeout(2500, [&] { display.screenshot(screenshot); });
     }
   };
-  auto app = std::make_shared<vedra::App>(loop, display.stage(), audio.get(), options);
+  onFirstPicture = [&] {
+    if (display.ok() && display.stage().framesRendered() == framesBefore) {
+      display.stage().afterNextFrame(onFirstPicture);  // that frame changed no pixel
+      return;
+    }
+    ready();
+  };
+  options.onChatShown = [&] {
+    if (reported) return;
+    reported = true;
+    framesBefore = display.stage().framesRendered();
+    display.stage().afterNextFrame(onFirstPicture);
+  };
+  auto app = std::make_shared<vedra::App>(loop, display.stage(), audio.get(), std::move(options));
   display.stage().addChild(app);
   if (auto* events = display.events()) {
     fw::SdlEventSource::Callbacks callbacks;

@@ -164,9 +164,11 @@ void Chat::showHistory(const NodeList& history) {
   rebuilding_ = false;
   addChildAt(chatList_, getChildIndex(buttonTop_.get()));
   chatList_->scrollToEnd(true, 0);
-  NodesModel* nodes = chat_.nodesModel();
-  ChatController* controller = chat_.chatController();
-  if (nodes && controller) nodes->getCurrentNode(controller->receiver());
+  chat_.whenStoryCanGoOn(lifetime.wrap([this] {
+    NodesModel* nodes = chat_.nodesModel();
+    ChatController* controller = chat_.chatController();
+    if (nodes && controller) nodes->getCurrentNode(controller->receiver());
+  }));
   chat_.chatShown();
   chatIsReady();
 }

@@ -68,6 +68,9 @@ class ChatHost : public ViewHost {
   // The chat shows what the player came back to: the conversation so far, or the start screen
   // of a new game.
   virtual void chatShown() {}
+  // Runs go once the story's sounds are in (at once when they are): the first picture of a
+  // start does not wait for them, the story's next step does.
+  virtual void whenStoryCanGoOn(std::function<void()> go) { go(); }
   // Where the app's own events go ("onBatterysaveActivate", ...); null when there is no app.
   virtual fw::EventDispatcher* appEvents() { return nullptr; }
 

@@ -39,7 +39,13 @@ GameViews::~GameViews() {
 void GameViews::buildDefaultViewAndHeader() {
   defaultView_ = bottom_.addChild(std::make_shared<DefaultView>(app_));
   header_ = middle_.addChild(std::make_shared<Header>(app_));
-  mainMenu_ = middle_.addChild(std::make_shared<MainMenu>(app_));
+  mainMenu_ = std::make_shared<MainMenu>(app_);
+}
+
+void GameViews::placeMainMenu() {
+  if (!mainMenu_ || mainMenu_->parent()) return;
+  // Right above the header, under the overlays that may have come meanwhile.
+  middle_.addChildAt(mainMenu_, middle_.getChildIndex(header_.get()) + 1);
 }
 
 std::shared_ptr<IChatView> GameViews::chatView() const {
@@ -141,6 +147,7 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
   ChatTypePtr type = app_.activeChatType();
   const bool hasMenu = mainMenu_ && (!type || type->isDefault());
   if (escape && hasMenu) {
+    placeMainMenu();
     mainMenu_->toggle();
     return true;
   }

@@ -32,7 +32,12 @@ class GameViews {
   GameViews(App& app, fw::Sprite& bottom, fw::Sprite& middle, fw::Sprite& top);
   ~GameViews();
 
+  // The background and the header; the menu is made too (it keeps the busy countdown) but
+  // joins the screen with placeMainMenu().
   void buildDefaultViewAndHeader();
+  // The menu's place above the header; it builds its panel there. Done once the chat's first
+  // picture is out, or sooner when the player reaches for the menu.
+  void placeMainMenu();
   void buildPopup();
   void showChat();
   bool hasChat() const { return chat_ != nullptr; }

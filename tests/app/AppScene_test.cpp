@@ -176,7 +176,8 @@ TEST_F(AppSceneTest, TheMusicFadesInAndComesBackFromTheBackgroundWhereItWas) {
   start();
   BgMusic* music = app->bgMusic();
   ASSERT_NE(music, nullptr);
-  ASSERT_TRUE(music->isPlaying());
+  // The sounds load after the chat's first picture, and the music starts when they are in.
+  ASSERT_TRUE(drive([&] { return music->isPlaying(); }));
   EXPECT_EQ(music->getCurrentFile(), "loop");
   EXPECT_LT(music->currentVolume(), 0.05);
   play(15000);

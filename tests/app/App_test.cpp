@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@
 #include "utils/ads/AdvertsAds.h"
 #include "view/Chat.h"
 #include "view/GameViews.h"
+#include "view/Preloader.h"
 #include "view/components/VedraStart.h"
 #include "view/components/header/Header.h"
+#include "view/components/header/MainMenu.h"
 
 namespace vedra {
 namespace {
@@ -74,7 +77,13 @@ class AppTest : public ::testing::Test {
     App::Options appOptions;
     appOptions.installDir = installDir();
     appOptions.storageDir = data.file("storage");
-    appOptions.onReady = [this] { ++ready; };
+    appOptions.onReady = [this] {
+      ++ready;
+      if (viewsBuilt) viewsBuilt();
+    };
+    appOptions.onChatShown = [this] {
+      if (chatShown) chatShown();
+    };
     appOptions.onFatal = [this](const std::string& m) { fatal = m; };
     appOptions.services = services;
     app = std::make_shared<App>(loop, display->stage(), nullptr, appOptions);
@@ -101,6 +110,7 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<App> app;
   testsupport::LockedLog logs;  // worker threads log too
   int ready = 0;
+  std::function<void()> viewsBuilt, chatShown;
   std::string fatal;
   fw::PlatformServices services;  // empty: the desktop's
 };
@@ -123,6 +133,50 @@ TEST_F(AppTest, TheChainBuildsTheViewsAndReportsTheDeviceThreeSecondsLater) {
   EXPECT_EQ(app->settingsModel()->getSettingText("app_id").size(), 10u);
   ASSERT_TRUE(drive([&] { return app->settingsModel()->getSettingInt("premium_currency_init"); }));
   EXPECT_EQ(app->settingsModel()->getSettingInt("premium_currency"), 50);
+}
+
+// The preloader, wherever in the app's layers it is.
+bool preloaderShown(const App& app) {
+  for (const auto& layer : app.children()) {
+    auto* sprite = dynamic_cast<const fw::Sprite*>(layer.get());
+    if (!sprite) continue;
+    for (const auto& view : sprite->children()) {
+      if (dynamic_cast<const Preloader*>(view.get())) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(AppTest, TheFirstPictureIsTheChatAndTheMenuTheSoundsAndTheStoryComeAfterIt) {
+  uint64_t framesAtViews = 0;
+  std::optional<uint64_t> framesAtShown;
+  bool soundsAtShown = true, menuAtShown = true;
+  start();
+  viewsBuilt = [&] { framesAtViews = display->stage().framesRendered(); };
+  chatShown = [&] {
+    if (framesAtShown) return;
+    framesAtShown = display->stage().framesRendered();
+    soundsAtShown = AssetManager::getInstance().getSound("loop") != nullptr;
+    menuAtShown = app->views()->mainMenu()->stage() != nullptr;
+  };
+  // In long steps, as a busy machine would: a frame is due whenever the conversation is late.
+  for (int i = 0; i < 400 && !framesAtShown; ++i) {
+    loop.advance(50);
+    loop.runUntil([] { return false; }, 1);
+  }
+  ASSERT_TRUE(framesAtShown.has_value());
+  EXPECT_EQ(*framesAtShown, framesAtViews) << "no frame of the chat without what it shows";
+  EXPECT_FALSE(soundsAtShown);
+  EXPECT_FALSE(menuAtShown);
+  ASSERT_TRUE(drive([&] { return display->stage().framesRendered() > *framesAtShown; }));
+  ASSERT_TRUE(drive([&] { return AssetManager::getInstance().getSound("loop") != nullptr; }));
+  EXPECT_NE(app->views()->mainMenu()->stage(), nullptr);
+
+  // A reload covers its new look with the preloader, as ever.
+  app->reload();
+  ASSERT_TRUE(drive([&] { return preloaderShown(*app); }));
+  ASSERT_TRUE(drive([&] { return ready == 2; }));
+  EXPECT_FALSE(preloaderShown(*app));
 }
 
 TEST_F(AppTest, AReloadWhileDatabaseAnswersAndTimersArePendingStartsOneCleanGame) {

@@ -133,7 +133,7 @@ bool EventLoop::fireDueTimers() {
 }
 
 bool EventLoop::frameDue(int64_t t) const {
-  if (!frameHandler_ || !(frameRequested_ || animating_)) return false;
+  if (!frameHandler_ || framesHeld_ || !(frameRequested_ || animating_)) return false;
   return framesDrawn_ == 0 || t >= lastFrame_ + frameInterval_ || resetDelta_;
 }
 
@@ -157,7 +157,7 @@ void EventLoop::drawFrame() {
 int64_t EventLoop::nextDeadline() const {
   int64_t next = INT64_MAX;
   if (!timers_.empty()) next = timers_.begin()->first.first;
-  if (frameHandler_ && (frameRequested_ || animating_)) {
+  if (frameHandler_ && !framesHeld_ && (frameRequested_ || animating_)) {
     int64_t frameAt = (framesDrawn_ == 0 || resetDelta_) ? now() : lastFrame_ + frameInterval_;
     if (frameAt < next) next = frameAt;
   }

@@ -81,6 +81,10 @@ class EventLoop {
   void setFrameInterval(int64_t ms) { frameInterval_ = ms > 0 ? ms : 16; }
   // The next frame gets a delta of 0 (coming back from the background).
   void resetFrameDelta() { resetDelta_ = true; }
+  // While held, no frame is drawn (the screen keeps its last picture): a screen being put
+  // together is shown whole. Frames asked for meanwhile come as soon as it is let go.
+  void holdFrames(bool hold) { framesHeld_ = hold; }
+  bool framesHeld() const { return framesHeld_; }
   uint64_t framesDrawn() const { return framesDrawn_; }
 
   // Any thread may be posting meanwhile: the source is swapped under the posting lock, so a
@@ -140,6 +144,7 @@ class EventLoop {
   FrameHandler frameHandler_;
   const void* frameOwner_ = nullptr;
   bool frameRequested_ = false;
+  bool framesHeld_ = false;
   bool animating_ = false;
   bool resetDelta_ = true;
   int64_t lastFrame_ = 0;

@@ -154,7 +154,24 @@ bool Stage::frame(int64_t dtMs) {
   }
   inTickers_ = false;
   if (dirty_) render(false);
+  if (!afterFrame_.empty()) {
+    std::vector<std::function<void()>> due;
+    due.swap(afterFrame_);  // what these ask for waits for the frame after
+    for (auto& fn : due) {
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        Log::error(str("Stage: a call after the frame failed: ", e.what()));
+      }
+    }
+  }
   return running;
+}
+
+void Stage::afterNextFrame(std::function<void()> fn) {
+  if (!fn) return;
+  afterFrame_.push_back(std::move(fn));
+  requestFrame();
 }
 
 void Stage::draw() {

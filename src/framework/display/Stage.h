@@ -87,6 +87,9 @@ class Stage : public Sprite {
   Renderer* renderer() const { return renderer_; }
   // One frame: tickers, then drawing if needed. Returns whether a ticker wants more frames.
   bool frame(int64_t dtMs);
+  // Runs fn once at the end of the next frame, after its drawing (if it drew); a frame is
+  // asked for. What the first picture of a screen does not need can wait for it.
+  void afterNextFrame(std::function<void()> fn);
   // Draws the whole output now, whether needed or not (screenshots). Nothing without a renderer.
   void draw();
   // Frames that sent pixels to the renderer (whole or in part).
@@ -154,6 +157,7 @@ class Stage : public Sprite {
 
   std::map<TickerId, Ticker> tickers_;
   TickerId nextTicker_ = 1;
+  std::vector<std::function<void()>> afterFrame_;
   bool dirty_ = true;
   bool inTickers_ = false;
   Renderer* renderer_ = nullptr;

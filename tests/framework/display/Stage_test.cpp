@@ -77,6 +77,33 @@ TEST_F(StageTest, TickersRunEveryFrameButOnlyChangesGetDrawn) {
   EXPECT_EQ(stage_->framesRendered(), before + 3);
 }
 
+TEST_F(StageTest, AScreenPutTogetherWhileFramesAreHeldComesWholeAndWhatWaitsForItRunsAfter) {
+  loop_.advance(20);  // the empty stage
+  const uint64_t before = stage_->framesRendered();
+  loop_.holdFrames(true);
+  stage_->addChild(std::make_shared<Quad>(10, 10));
+  std::vector<uint64_t> seen;  // frames rendered when each call ran
+  stage_->afterNextFrame([&] {
+    seen.push_back(stage_->framesRendered());
+    // Asked for from inside: waits for the frame after.
+    stage_->afterNextFrame([&] { seen.push_back(stage_->framesRendered()); });
+  });
+  loop_.advance(500);
+  EXPECT_EQ(stage_->framesRendered(), before);
+  EXPECT_TRUE(seen.empty());
+  stage_->addChild(std::make_shared<Quad>(20, 20));
+
+  loop_.holdFrames(false);
+  loop_.advance(0);  // at once, not a frame interval later
+  EXPECT_EQ(stage_->framesRendered(), before + 1);
+  int vertices = 0;
+  for (const auto& call : renderer_.calls()) vertices += call.numVertices;
+  EXPECT_EQ(vertices, 8) << "both quads in the one frame";
+  EXPECT_EQ(seen, (std::vector<uint64_t>{before + 1}));
+  loop_.advance(100);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{before + 1, before + 1}));  // that frame drew nothing
+}
+
 TEST_F(StageTest, AStageGoneAfterItsSuccessorLeavesTheSuccessorItsFrames) {
   // A game restarted in the same process makes its new display before the old one goes.
   auto next = Stage::create(&loop_, 640, 1136, StageFit::Pixels);

@@ -177,6 +177,16 @@ void DBConnection::opened(DBOpenResult result) {
   execNextStmt();
 }
 
+void DBConnection::whenOpen(OpenCallback onOpen) {
+  if (!openResult_) {
+    onOpen_ = std::move(onOpen);
+    return;
+  }
+  loop_.post(lifetime_.wrap([onOpen = std::move(onOpen), result = *openResult_] {
+    if (onOpen) guarded("open", [&] { onOpen(result); });
+  }));
+}
+
 void DBConnection::query(std::string sql, QueryCallback cb, bool log) {
   query(std::move(sql), nullptr, std::move(cb), log);
 }

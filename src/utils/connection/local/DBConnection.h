@@ -76,6 +76,10 @@ class DBConnection {
   void transactionNow(std::vector<DBSql> stmts, TransactionCallback cb = {},
                       FailureCallback onFailure = {});
 
+  // onOpen for a connection made without one (it may have started opening before its user
+  // existed); when the open has already ended, onOpen runs on the next turn of the loop.
+  void whenOpen(OpenCallback onOpen);
+
   bool isOpen() const { return openResult_ && openResult_->ok; }
   // Set once the open has ended either way.
   const std::optional<DBOpenResult>& openResult() const { return openResult_; }

@@ -102,4 +102,8 @@ void AppChatHost::chatShown() {
   app_.chatShown();
 }
 
+void AppChatHost::whenStoryCanGoOn(std::function<void()> go) {
+  app_.whenSoundsLoaded(std::move(go));
+}
+
 }  // namespace vedra

@@ -41,6 +41,7 @@ class AppChatHost : public ChatHost {
   void shareApp() override;
   void fetchUpdateFile() override;
   void chatShown() override;
+  void whenStoryCanGoOn(std::function<void()> go) override;
   fw::EventDispatcher* appEvents() override;
   bool reducedMotion() const override;
   double textScale() const override;

@@ -110,6 +110,40 @@ TEST(DBConnection, DroppingTheConnectionFromACallbackOrWithWorkPendingRunsNothin
   EXPECT_EQ(calls, 1);
 }
 
+// The game starts opening its file before the app that uses it exists (the key takes longest);
+// the app hears of the open once, whether it asks before or after the open has ended.
+TEST(DBConnection, AnOpenStartedBeforeItsUserIsHeardOfOnceWhicheverComesFirst) {
+  Connection c;
+  c.ship();
+  DBConnection::Options options;
+  options.shippedFile = c.shipped();
+  options.workingFile = c.working();
+  options.key = testdb::KEY;
+  for (bool askFirst : {true, false}) {
+    SCOPED_TRACE(askFirst ? "asked before the open ended" : "asked after the open ended");
+    DBConnection db(c.loop, options);
+    std::vector<std::string> seen;
+    db.query("SELECT count(*) AS n FROM settings", [&](std::optional<DBRows> rows) {
+      seen.push_back(rows ? "read" : "failed");
+    });
+    auto hear = [&](const DBOpenResult& r) { seen.push_back(r.ok ? "open" : "not open"); };
+    if (askFirst) db.whenOpen(hear);
+    ASSERT_TRUE(c.loop.runUntil([&] { return db.openResult().has_value(); }));
+    if (!askFirst) {
+      db.whenOpen(hear);
+      EXPECT_TRUE(seen.empty()) << "heard on a later turn, not inside the call";
+    }
+    ASSERT_TRUE(c.loop.runUntil([&] { return seen.size() == 2 && db.idle(); }));
+    c.loop.runUntil([] { return false; }, 20);
+    if (askFirst) {
+      EXPECT_EQ(seen, (std::vector<std::string>{"open", "read"}));  // before the queue starts
+    } else {
+      std::sort(seen.begin(), seen.end());
+      EXPECT_EQ(seen, (std::vector<std::string>{"open", "read"}));
+    }
+  }
+}
+
 TEST(DBConnection, CopiesTheShippedFileOnceAndNeverReplacesTheWorkingCopy) {
   LogRecorder log;
   Connection c;
