@@ -18,7 +18,8 @@ struct TextureRegistry;
 
 class SdlRenderer : public Renderer {
  public:
-  // Does not own the SDL renderer; it must outlive this object. offscreen: the surface a
+  // Does not own the SDL renderer; it must outlive this object (a software renderer's textures
+  // hold the pictures' pixels until this object gives them back). offscreen: the surface a
   // software renderer of SDL_CreateSoftwareRenderer draws into (it too must outlive this).
   explicit SdlRenderer(SDL_Renderer* renderer, SDL_Surface* offscreen = nullptr);
   ~SdlRenderer() override;

@@ -202,6 +202,9 @@ TEST_F(PartialFrames, AChangeThatAltersNoPixelDrawsNothing) {
 }
 
 TEST_F(PartialFrames, AResizedOutputIsRedrawnWhole) {
+  // The renderer gives the pictures their pixels back before its SDL renderer goes.
+  stage_->setRenderer(nullptr);
+  renderer_.reset();
   SDL_DestroyRenderer(sdl_);
   SDL_FreeSurface(surface_);
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, W, H + 20, 32, SDL_PIXELFORMAT_ARGB8888);
