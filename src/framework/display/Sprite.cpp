@@ -197,8 +197,11 @@ std::shared_ptr<DisplayObject> Sprite::getChildByName(const std::string& name) c
 }
 
 int Sprite::getChildIndex(const DisplayObject* child) const {
+  if (!child || child->parent_ != this) return -1;
+  // From the last: a long list moves and takes out its newest children (its spacer, an answered
+  // offer) far more often than its oldest.
   const auto all = children();
-  for (size_t i = 0; i < all.size(); ++i) {
+  for (size_t i = all.size(); i-- > 0;) {
     if (all[i].get() == child) return static_cast<int>(i);
   }
   return -1;

@@ -193,6 +193,35 @@ TEST_F(ChatListTest, APhotoScrolledFarAwayGivesBackItsPixelsAndHasThemAgainWhenS
   EXPECT_EQ(picture->picture()->width(), width);
 }
 
+// Messages scrolled far away let go of their placed glyphs; scrolled back, the screen shows
+// them pixel for pixel as before (the scroll bar at the right edge comes back a moment after a
+// jump and is left out).
+TEST_F(ChatListTest, MessagesScrolledFarAwayAndBackLookAsTheyDidBefore) {
+  list = std::make_shared<ChatList>(*host, 637, 900);
+  stage().addChild(list);
+  for (int i = 0; i < 40; ++i) {
+    list->addItem(entry(std::make_shared<ChatMessageVedra>(
+                            *host, node(200 + i, Node::TEXT, "Message " + std::to_string(i) +
+                                                                 ": is somebody on the stairs?"),
+                            false, true),
+                        30));
+  }
+  list->scrollToStart(0);
+  const auto pixels = [&](const Frame& frame) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < frame.surface->h; ++y) {
+      for (int x = 0; x < frame.surface->w - 20; ++x) out.push_back(frame.rgb(x, y));
+    }
+    return out;
+  };
+  const auto before = pixels(screenshot(dir.file("chat_list_top.png")));
+  list->scrollToEnd(true, 0);
+  const auto atEnd = pixels(screenshot(dir.file("chat_list_end.png")));
+  EXPECT_NE(atEnd, before);
+  list->scrollToStart(0);
+  EXPECT_EQ(pixels(screenshot(dir.file("chat_list_top_again.png"))), before);
+}
+
 TEST_F(ChatListTest, ANewTextSizeReflowsTheBubblesAndKeepsTheMessageBeingReadInView) {
   const std::string longText =
       "I am standing in the stairwell and the light went out again, somebody is walking around "
