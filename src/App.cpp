@@ -159,10 +159,15 @@ void App::whenLoaded(const std::shared_ptr<LoadAhead>& load,
 
 void App::whenLoaded(const std::vector<std::shared_ptr<LoadAhead>>& loads,
                      std::function<void(double)> onProgress) {
-  auto report = [loads, onProgress = std::move(onProgress), done = false](double) mutable {
+  // Weak: the loads hold this report until they end.
+  std::vector<std::weak_ptr<LoadAhead>> weak(loads.begin(), loads.end());
+  auto report = [weak, onProgress = std::move(onProgress), done = false](double) mutable {
     double sum = 0;
-    for (const auto& load : loads) sum += std::min(load->progress, 1.0);
-    const double mean = sum / static_cast<double>(loads.size());
+    for (const auto& entry : weak) {
+      auto load = entry.lock();
+      sum += load ? std::min(load->progress, 1.0) : 1.0;
+    }
+    const double mean = sum / static_cast<double>(weak.size());
     if (done) return;
     done = mean >= 1;
     onProgress(mean);
