@@ -132,24 +132,24 @@ std::optional<SDL_Rect> texelPart(const TextureSource& texture, const Vertex* v)
   return part;
 }
 
+// One side of r along an axis (start, length) without what a cover from lo to hi takes off one of
+// its ends whole.
+void trimEnd(float& start, float& length, float lo, float hi) {
+  const float end = start + length;
+  if (lo <= start && hi > start) {
+    start = std::min(hi, end);
+    length = end - start;
+  } else if (hi >= end && lo < end) {
+    length = std::max(lo, start) - start;
+  }
+}
+
 // r without the bands a cover takes off it whole (a header across the top of a band of fog).
 Rect withoutCovered(Rect r, const Rect& cover) {
   if (cover.x <= r.x && cover.right() >= r.right()) {
-    if (cover.y <= r.y && cover.bottom() > r.y) {
-      const float bottom = r.bottom();
-      r.y = std::min(cover.bottom(), bottom);
-      r.height = bottom - r.y;
-    } else if (cover.bottom() >= r.bottom() && cover.y < r.bottom()) {
-      r.height = std::max(cover.y, r.y) - r.y;
-    }
+    trimEnd(r.y, r.height, cover.y, cover.bottom());
   } else if (cover.y <= r.y && cover.bottom() >= r.bottom()) {
-    if (cover.x <= r.x && cover.right() > r.x) {
-      const float right = r.right();
-      r.x = std::min(cover.right(), right);
-      r.width = right - r.x;
-    } else if (cover.right() >= r.right() && cover.x < r.right()) {
-      r.width = std::max(cover.x, r.x) - r.x;
-    }
+    trimEnd(r.x, r.width, cover.x, cover.right());
   }
   return r;
 }
