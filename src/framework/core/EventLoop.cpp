@@ -35,8 +35,7 @@ EventLoop::EventLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
 
 EventLoop::~EventLoop() = default;
 
-EventLoop::TimerId EventLoop::addTimer(int64_t delayMs, int64_t interval, Task fn,
-                                      int64_t slack) {
+EventLoop::TimerId EventLoop::addTimer(int64_t delayMs, int64_t interval, Task fn, int64_t slack) {
   if (delayMs < 0) delayMs = 0;
   TimerId id = nextTimerId_++;
   Key key{now() + delayMs, nextOrder_++};

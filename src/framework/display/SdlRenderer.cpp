@@ -30,6 +30,9 @@ class SdlTextureHandle : public TextureSource::Handle {
   uint64_t version = 0;
   SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
   uint32_t modulation = 0xFFFFFFFF;  // colour and alpha mod last set, 0xAARRGGBB
+  // The source's pixels in two bytes each, once it was blended large and plain and is grey.
+  softwareBlend::GreyPlane grey;
+  uint64_t greyVersion = 0;  // of the source, when the plane was last worked out
 };
 
 // The textures a renderer has made, so that the ones holding a source's pixels give them back
@@ -64,6 +67,10 @@ void SdlTextureHandle::detach() {
 }
 
 namespace {
+
+// A grey picture blended over at least this many pixels at once (a band of fog) is worth a
+// plane of its own; small ones (glyphs) are not.
+constexpr uint64_t GREY_PLANE_PIXELS = 256 * 64;
 
 static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "Vertex must match SDL_Vertex");
 static_assert(offsetof(Vertex, r) == offsetof(SDL_Vertex, color), "Vertex colour offset");
@@ -304,6 +311,19 @@ bool SdlRenderer::drawIntoSurface(const TextureSource* source, const SDL_Rect& f
   if (!SDL_IntersectRect(&area, &bounds, &drawn)) return true;
   const SDL_Rect part{from.x + drawn.x - area.x, from.y + drawn.y - area.y, drawn.w, drawn.h};
   SDL_RenderFlush(renderer_);  // whatever SDL still holds goes under the picture
+  if (modulation == 0xFFFFFFFFu && uint64_t(drawn.w) * uint64_t(drawn.h) >= GREY_PLANE_PIXELS &&
+      softwareBlend::greyPlanesPay()) {
+    auto* handle = static_cast<SdlTextureHandle*>(source->handle());
+    if (handle->greyVersion != source->version()) {
+      handle->grey = softwareBlend::greyPlaneOf(picture);
+      handle->greyVersion = source->version();
+    }
+    if (!handle->grey.empty()) {
+      softwareBlend::blendGreyCopy(handle->grey, part, surface_, drawn);
+      pixelsDrawn_ += uint64_t(drawn.w) * uint64_t(drawn.h);
+      return true;
+    }
+  }
   if (modulation) {
     softwareBlend::blendCopy(picture, part, surface_, drawn, *modulation);
   } else {

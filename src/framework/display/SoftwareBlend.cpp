@@ -192,13 +192,76 @@ bool hasAvx2() {
 }
 #endif
 
+// A grey pixel of the plane (alpha in the high byte, in the low one the grey times alpha / 256,
+// or the grey itself when opaque) blended as plainPixel blends the picture's pixel.
+inline uint32_t greyPixel(uint16_t pixel, uint32_t d) {
+  const uint32_t add = pixel & 255, a = pixel >> 8;
+  if (a == 0) return d;
+  if (a == 255) return 0xFF000000u | add * 0x010101u;
+  const uint32_t alphaAdd = a - 1;  // 255 * a / 256 rounded down
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    out |= ((shift == 24 ? alphaAdd : add) + (((d >> shift) & 255) * (255 - a) >> 8)) << shift;
+  }
+  return out;
+}
+
+#if defined(VEDRA_BLEND_AVX2)
+__attribute__((target("avx2"))) int greyRowAvx2(const uint16_t* source, uint32_t* target, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  // Each 128-bit half of the target holds four pixels, unpacked two by two; the plane's eight
+  // pixels are in both halves. Byte 2k of the plane is pixel k's addend, 2k + 1 its alpha.
+  constexpr char Z = -128;  // a zero byte
+  const __m256i addLo = _mm256_setr_epi8(0, Z, 0, Z, 0, Z, 1, Z, 2, Z, 2, Z, 2, Z, 3, Z,  //
+                                         8, Z, 8, Z, 8, Z, 9, Z, 10, Z, 10, Z, 10, Z, 11, Z);
+  const __m256i addHi = _mm256_setr_epi8(4, Z, 4, Z, 4, Z, 5, Z, 6, Z, 6, Z, 6, Z, 7, Z,  //
+                                         12, Z, 12, Z, 12, Z, 13, Z, 14, Z, 14, Z, 14, Z, 15, Z);
+  const __m256i alphaLo = _mm256_setr_epi8(1, Z, 1, Z, 1, Z, 1, Z, 3, Z, 3, Z, 3, Z, 3, Z,  //
+                                           9, Z, 9, Z, 9, Z, 9, Z, 11, Z, 11, Z, 11, Z, 11, Z);
+  const __m256i alphaHi = _mm256_setr_epi8(5, Z, 5, Z, 5, Z, 5, Z, 7, Z, 7, Z, 7, Z, 7, Z,  //
+                                           13, Z, 13, Z, 13, Z, 13, Z, 15, Z, 15, Z, 15, Z, 15, Z);
+  const __m128i alphaOne = _mm_set1_epi16(0x0100);
+  const __m128i none = _mm_setzero_si128(), all = _mm_set1_epi8(-1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i plane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(plane, none)) & 0xAAAA;
+    if (clear == 0xAAAA) continue;  // eight clear pixels
+    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(plane, all)) & 0xAAAA;
+    if (clear | opaque) {  // the rare edge of the fog: pixel by pixel
+      for (int k = 0; k < 8; ++k) target[i + k] = greyPixel(source[i + k], target[i + k]);
+      continue;
+    }
+    // The alpha channel adds a - 1 where the colours add their addend.
+    const __m256i adds = _mm256_broadcastsi128_si256(_mm_subs_epu8(plane, alphaOne));
+    const __m256i alphas = _mm256_broadcastsi128_si256(plane);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_shuffle_epi8(adds, addLo),
+        _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                               _mm256_sub_epi16(full, _mm256_shuffle_epi8(alphas, alphaLo))),
+            8));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_shuffle_epi8(adds, addHi),
+        _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                               _mm256_sub_epi16(full, _mm256_shuffle_epi8(alphas, alphaHi))),
+            8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+#endif
+
 // Rows lie a page apart or more, so the processor's own prefetching starts afresh on each one;
 // the fog is blended long after it was last read, from memory. Asked for some rows ahead.
 constexpr int AHEAD = 2;
 
-inline void fetchAhead(const void* row, int pixels) {
-  const auto* bytes = static_cast<const char*>(row);
-  for (int i = 0; i < pixels * 4; i += 64) __builtin_prefetch(bytes + i);
+inline void fetchAhead(const void* row, int bytes) {
+  const auto* start = static_cast<const char*>(row);
+  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(start + i);
 }
 
 }  // namespace
@@ -232,6 +295,54 @@ void blendRow(const uint32_t* source, uint32_t* target, int n, uint32_t modulati
   for (; i < n; ++i) target[i] = modulatedPixel(source[i], target[i], modulation);
 }
 
+bool greyPlanesPay() {
+#if defined(VEDRA_BLEND_AVX2)
+  return hasAvx2();
+#else
+  return false;
+#endif
+}
+
+GreyPlane greyPlaneOf(const SDL_Surface* picture) {
+  GreyPlane plane;
+  plane.pixels.resize(size_t(picture->w) * size_t(picture->h));
+  for (int y = 0; y < picture->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch);
+    uint16_t* out = plane.pixels.data() + size_t(y) * size_t(picture->w);
+    for (int x = 0; x < picture->w; ++x) {
+      const uint32_t p = row[x], a = p >> 24, grey = p & 255;
+      if (((p >> 8) & 255) != grey || ((p >> 16) & 255) != grey) return {};
+      out[x] = uint16_t(a << 8 | (a == 255 ? grey : grey * a >> 8));
+    }
+  }
+  plane.width = picture->w;
+  plane.height = picture->h;
+  return plane;
+}
+
+void blendGreyRow(const uint16_t* source, uint32_t* target, int n) {
+  int i = 0;
+#if defined(VEDRA_BLEND_AVX2)
+  if (hasAvx2()) i = greyRowAvx2(source, target, n);
+#endif
+  for (; i < n; ++i) target[i] = greyPixel(source[i], target[i]);
+}
+
+void blendGreyCopy(const GreyPlane& plane, const SDL_Rect& from, SDL_Surface* target,
+                   const SDL_Rect& to) {
+  auto* targetBytes = static_cast<uint8_t*>(target->pixels);
+  for (int y = 0; y < to.h; ++y) {
+    const uint16_t* s = plane.pixels.data() + size_t(from.y + y) * size_t(plane.width) + from.x;
+    auto* d = reinterpret_cast<uint32_t*>(targetBytes + (to.y + y) * target->pitch) + to.x;
+    if (y + AHEAD < to.h) {
+      fetchAhead(s + AHEAD * plane.width, to.w * 2);
+      fetchAhead(d + AHEAD * target->pitch / 4, to.w * 4);
+    }
+    blendGreyRow(s, d, to.w);
+  }
+}
+
 void blendCopy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
                const SDL_Rect& to, uint32_t modulation) {
   const auto* sourceBytes = static_cast<const uint8_t*>(picture->pixels);
@@ -241,8 +352,8 @@ void blendCopy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* ta
         reinterpret_cast<const uint32_t*>(sourceBytes + (from.y + y) * picture->pitch) + from.x;
     auto* d = reinterpret_cast<uint32_t*>(targetBytes + (to.y + y) * target->pitch) + to.x;
     if (y + AHEAD < to.h) {
-      fetchAhead(s + AHEAD * picture->pitch / 4, to.w);
-      fetchAhead(d + AHEAD * target->pitch / 4, to.w);
+      fetchAhead(s + AHEAD * picture->pitch / 4, to.w * 4);
+      fetchAhead(d + AHEAD * target->pitch / 4, to.w * 4);
     }
     blendRow(s, d, to.w, modulation);
   }
@@ -254,8 +365,8 @@ void copy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
   auto* targetBytes = static_cast<uint8_t*>(target->pixels);
   for (int y = 0; y < to.h; ++y) {
     if (y + AHEAD < to.h) {
-      fetchAhead(sourceBytes + (from.y + y + AHEAD) * picture->pitch + from.x * 4, to.w);
-      fetchAhead(targetBytes + (to.y + y + AHEAD) * target->pitch + to.x * 4, to.w);
+      fetchAhead(sourceBytes + (from.y + y + AHEAD) * picture->pitch + from.x * 4, to.w * 4);
+      fetchAhead(targetBytes + (to.y + y + AHEAD) * target->pitch + to.x * 4, to.w * 4);
     }
     std::memcpy(targetBytes + (to.y + y) * target->pitch + to.x * 4,
                 sourceBytes + (from.y + y) * picture->pitch + from.x * 4, size_t(to.w) * 4);

@@ -121,7 +121,8 @@ TEST(EventLoop, AStepWithSlackWaitsForTheLoopsNextWakeUpInsteadOfWakingItAlone) 
     });
     loop.setInterval(40, 40, [&] { slack.push_back(loop.now()); });
     const auto started = std::chrono::steady_clock::now();
-    while (!loop.quitting() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+    while (!loop.quitting() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
       loop.runOnce(-1);
     }
     ASSERT_EQ(strict.size(), 10u);

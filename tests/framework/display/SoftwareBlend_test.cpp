@@ -46,8 +46,11 @@ struct Target {
   SDL_Surface* surface = nullptr;
   SDL_Renderer* sdl = nullptr;
   std::unique_ptr<SdlRenderer> renderer;
-  Target(uint32_t format, bool straight, const std::vector<uint32_t>& start) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, format);
+  int w, h;
+  Target(uint32_t format, bool straight, const std::vector<uint32_t>& start, int width = W,
+         int height = H)
+      : w(width), h(height) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     std::memcpy(surface->pixels, start.data(), start.size() * 4);
     sdl = SDL_CreateSoftwareRenderer(surface);
     // Without the surface the renderer cannot reach the pixels and leaves blending to SDL.
@@ -79,7 +82,7 @@ struct Target {
   }
   std::vector<uint32_t> pixels(uint32_t mask) const {
     const auto* p = static_cast<const uint32_t*>(surface->pixels);
-    std::vector<uint32_t> out(p, p + W * H);
+    std::vector<uint32_t> out(p, p + w * h);
     for (uint32_t& v : out) v &= mask;
     return out;
   }
@@ -165,6 +168,65 @@ TEST(SoftwareBlend, EveryAlphaOverEveryBackgroundBlendsAsSdlDoes) {
   }
   SDL_FreeSurface(source);
   SDL_FreeSurface(target);
+}
+
+TEST(SoftwareBlend, AGreyPictureBlendsFromItsPlaneAsSdlBlendsThePicture) {
+  // Row by row: all 256 alphas of one grey over a spread of backgrounds, from the plane.
+  std::mt19937 random(13);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 256, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 256, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
+  for (int round = 0; round < 256; ++round) {
+    auto* s = static_cast<uint32_t*>(source->pixels);
+    auto* d = static_cast<uint32_t*>(target->pixels);
+    std::vector<uint32_t> mine(256);
+    const uint32_t grey = random() & 255;
+    for (uint32_t a = 0; a < 256; ++a) {
+      // In order, then shuffled: runs of clear and opaque pixels among the others too.
+      const uint32_t alpha = round % 2 ? random() % 256 : a;
+      s[a] = alpha << 24 | grey * 0x010101u;
+      d[a] = mine[a] = random();
+    }
+    const softwareBlend::GreyPlane plane = softwareBlend::greyPlaneOf(source);
+    ASSERT_FALSE(plane.empty());
+    softwareBlend::blendGreyRow(plane.pixels.data(), mine.data(), 256);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    ASSERT_TRUE(std::memcmp(mine.data(), d, 256 * 4) == 0) << "grey " << grey << " round " << round;
+  }
+  // One pixel of colour and the picture has no plane.
+  static_cast<uint32_t*>(source->pixels)[17] = 0x80FFFEFF;
+  EXPECT_TRUE(softwareBlend::greyPlaneOf(source).empty());
+  SDL_FreeSurface(source);
+  SDL_FreeSurface(target);
+}
+
+TEST(SoftwareBlend, ALargeGreyBandDrawnThroughTheRendererHasSdlsPixels) {
+  // Large enough for the renderer to blend it from its plane: a band of fog, partly off the
+  // surface and clipped, drawn twice (the plane is made once and kept).
+  std::mt19937 random(17);
+  constexpr int BW = 300, BH = 90;
+  auto band = TextureSource::create(BW, BH);
+  auto* px = static_cast<uint32_t*>(band->surface()->pixels);
+  for (int i = 0; i < BW * BH; ++i) {
+    const uint32_t alpha = (i / BW) < 10 ? 0 : random() % 8 == 0 ? 255 : random() & 255;
+    px[i] = alpha << 24 | (random() & 255) * 0x010101u;
+  }
+  band->markPixelsChanged();
+  constexpr int SW = 320, SH = 120;
+  for (const std::optional<Rect>& clip :
+       {std::optional<Rect>(), std::optional(Rect{3, 20, 290, 80})}) {
+    std::vector<uint32_t> start(SW * SH);
+    for (uint32_t& p : start) p = random();
+    Target straight(SDL_PIXELFORMAT_ARGB8888, true, start, SW, SH);
+    Target bySdl(SDL_PIXELFORMAT_ARGB8888, false, start, SW, SH);
+    for (float x : {-7.0f, 31.0f}) {
+      straight.draw(*band, x, 25, 0xFFFFFFFF, clip);
+      bySdl.draw(*band, x, 25, 0xFFFFFFFF, clip);
+    }
+    EXPECT_GT(straight.renderer->pixelsDrawnInSurface(), 0u);
+    EXPECT_TRUE(straight.pixels(0xFFFFFFFF) == bySdl.pixels(0xFFFFFFFF))
+        << (clip ? "clipped" : "whole") << ": not SDL's pixels";
+  }
 }
 
 }  // namespace
