@@ -58,10 +58,11 @@ App* g_instance = nullptr;
 constexpr int MODELS_TO_WAIT_FOR = 10;  // the settings model and the nine models
 constexpr int64_t DEVICE_REPORT_DELAY = 3000;
 constexpr int64_t NEXT_NODE_CHECK_DELAY = 3500;
-constexpr double FADE_DELAY = 1.5;  // s
-constexpr double FADE_TIME = 2.0;   // s
-constexpr int64_t PRELOADER_DELAY = 150;  // ms of waiting for the first game's pictures
+constexpr double FADE_DELAY = 1.5;            // s
+constexpr double FADE_TIME = 2.0;             // s
+constexpr int64_t PRELOADER_DELAY = 150;      // ms of waiting for the first game's pictures
 constexpr int64_t FIRST_PICTURE_WAIT = 1000;  // ms the first picture waits for the conversation
+constexpr const char* GLYPH_PLAN = "first_glyphs.txt";  // in the private storage
 
 }  // namespace
 
@@ -96,7 +97,29 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   assets.setHttpClient(&network_->http());
   createDeviceServices();
   useDatabase();
+  // The glyphs the last start's first picture needed are made while the story's key is derived,
+  // each font's as soon as it is in.
+  glyphWarmup_ = std::make_unique<fw::GlyphWarmup>(loop_);
+  if (!options_.storageDir.empty()) {
+    glyphPlan_ = fw::files::readText(fw::files::join(options_.storageDir, GLYPH_PLAN)).value_or("");
+    glyphWarmup_->plan(glyphPlan_);
+  }
+  assets.setFontAdded(
+      lifetime_.wrap([this](const std::string& name) { glyphWarmup_->fontArrived(name); }));
   loadAhead();
+}
+
+void App::saveGlyphPlan() {
+  if (options_.storageDir.empty()) return;
+  std::string plan = fw::GlyphWarmup::describe();
+  if (plan == glyphPlan_) return;
+  std::string error;
+  // Only a head start for the next start: a full disk or a read-only folder costs nothing else.
+  if (!fw::files::writeAtomic(fw::files::join(options_.storageDir, GLYPH_PLAN), plan, &error)) {
+    log("The first picture's glyphs are not kept: " + error, fw::LogLevel::Debug);
+    return;
+  }
+  glyphPlan_ = std::move(plan);
 }
 
 // What the first game shows, whatever the database says, loads while the database opens.
@@ -245,7 +268,7 @@ void App::dropModels() {
 // --- start-up chain ---------------------------------------------------------------------------
 
 std::shared_ptr<DBConnection> App::openDatabase(fw::EventLoop& loop, const std::string& installDir,
-                                               const std::string& storageDir, std::string* error) {
+                                                const std::string& storageDir, std::string* error) {
   // Half-written files of a game that was killed or ran out of space are of no use to anyone.
   for (const std::string& file : fw::files::removeStaleTemporaries(storageDir)) {
     fw::Log::info("Removed the unfinished write " + file);
@@ -356,7 +379,8 @@ void App::lookAhead() {
     lookAheadSources_ = lookSources(*active);
     assets().enqueue(lookAheadSources_);
     lookAhead_ = startLoadAhead();
-  }), false);
+  }),
+             false);
 }
 
 void App::onFirstAssetsLoaded() {
@@ -494,7 +518,8 @@ std::vector<std::string> App::lookSources(const ChatType& type) const {
     sources.push_back("assets/graphics/content/main/alternative/");
     sources.push_back("assets/graphics/content/bgs/background/");
   }
-  if (!type.atlas.empty()) sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
+  if (!type.atlas.empty())
+    sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
   return sources;
 }
 
@@ -963,6 +988,8 @@ void App::chatShown() {
   stage_.afterNextFrame(gameLifetime_.wrap([this] {
     if (views_) views_->placeMainMenu();
     loadSounds();
+    // With the menu's own glyphs, made once it has been drawn.
+    stage_.afterNextFrame(gameLifetime_.wrap([this] { saveGlyphPlan(); }));
   }));
 }
 

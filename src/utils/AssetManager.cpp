@@ -477,7 +477,9 @@ void AssetManager::addFont(const std::string& name, Bytes bytes) {
   library.add(name, font);
   if (auto alias = fontAliases().find(name); alias != fontAliases().end()) {
     library.add(alias->second, font);
+    if (fontAdded_) fontAdded_(alias->second);
   }
+  if (fontAdded_) fontAdded_(name);
 }
 
 // --- decoding (worker threads)

@@ -85,6 +85,10 @@ class AssetManager {
   // Sounds need an audio system to decode; without one they are known by their length only.
   void setAudio(fw::Audio* audio) { audio_ = audio; }
   void setHttpClient(fw::HttpClient* http) { http_ = http; }
+  // Told each font's name once it is in the FontLibrary (UI thread).
+  void setFontAdded(std::function<void(const std::string& name)> fontAdded) {
+    fontAdded_ = std::move(fontAdded);
+  }
 
   // A file or folder relative to the install directory ("assets/sounds/"), an absolute path or
   // an http(s) address. Folders are added with everything below them, in path order; hidden and
@@ -180,6 +184,7 @@ class AssetManager {
                         const std::shared_ptr<fw::Audio>& audio);
 
   fw::EventLoop& loop_;
+  std::function<void(const std::string&)> fontAdded_;
   fw::Audio* audio_;
   fw::HttpClient* http_;
   std::string installDir_;

@@ -20,7 +20,8 @@ void VolumeFade::start(double from, double to, double seconds, Apply apply, Done
     return;
   }
   if (apply_) apply_(value_);
-  timer_ = loop_.setInterval(STEP_MS, [this] { step(); });
+  // A step may wait up to a step for the loop's next wake-up: each value follows from the time.
+  timer_ = loop_.setInterval(STEP_MS, STEP_MS, [this] { step(); });
 }
 
 void VolumeFade::cancel() {

@@ -35,11 +35,12 @@ EventLoop::EventLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
 
 EventLoop::~EventLoop() = default;
 
-EventLoop::TimerId EventLoop::addTimer(int64_t delayMs, int64_t interval, Task fn) {
+EventLoop::TimerId EventLoop::addTimer(int64_t delayMs, int64_t interval, Task fn,
+                                      int64_t slack) {
   if (delayMs < 0) delayMs = 0;
   TimerId id = nextTimerId_++;
   Key key{now() + delayMs, nextOrder_++};
-  timers_.emplace(key, Timer{id, interval, std::move(fn)});
+  timers_.emplace(key, Timer{id, interval, std::move(fn), slack > 0 ? slack : 0});
   timerKeys_.emplace(id, key);
   return id;
 }
@@ -51,6 +52,11 @@ EventLoop::TimerId EventLoop::setTimeout(int64_t delayMs, Task fn) {
 EventLoop::TimerId EventLoop::setInterval(int64_t intervalMs, Task fn) {
   if (intervalMs < 1) intervalMs = 1;
   return addTimer(intervalMs, intervalMs, std::move(fn));
+}
+
+EventLoop::TimerId EventLoop::setInterval(int64_t intervalMs, int64_t slackMs, Task fn) {
+  if (intervalMs < 1) intervalMs = 1;
+  return addTimer(intervalMs, intervalMs, std::move(fn), slackMs);
 }
 
 bool EventLoop::cancel(TimerId id) {
@@ -110,8 +116,11 @@ bool EventLoop::fireNextTimerAtOrBefore(int64_t limit) {
   if (timer.interval > 0) {
     // Re-armed before it runs so that the callback can cancel its own interval.
     Key key{deadline + timer.interval, nextOrder_++};
+    // One with slack counts from when it came, so that its next firing can wait for the next
+    // wake-up again instead of falling due on its own before it.
+    if (timer.slack > 0) key.first = now() + timer.interval;
     if (key.first <= now()) key.first = now() + timer.interval;  // never catch up in a burst
-    timers_.emplace(key, Timer{timer.id, timer.interval, timer.fn});
+    timers_.emplace(key, Timer{timer.id, timer.interval, timer.fn, timer.slack});
     timerKeys_.emplace(timer.id, key);
   }
   runGuarded(timer.fn, "timer");
@@ -156,7 +165,11 @@ void EventLoop::drawFrame() {
 
 int64_t EventLoop::nextDeadline() const {
   int64_t next = INT64_MAX;
-  if (!timers_.empty()) next = timers_.begin()->first.first;
+  const bool late = !clock_->isManual();
+  for (const auto& [key, timer] : timers_) {
+    if (key.first >= next) break;  // in deadline order: none later can come sooner
+    next = std::min(next, late ? key.first + timer.slack : key.first);
+  }
   if (frameHandler_ && !framesHeld_ && (frameRequested_ || animating_)) {
     int64_t frameAt = (framesDrawn_ == 0 || resetDelta_) ? now() : lastFrame_ + frameInterval_;
     if (frameAt < next) next = frameAt;

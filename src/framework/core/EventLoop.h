@@ -47,6 +47,10 @@ class EventLoop {
   // already due. Timers due at the same moment run in the order they were set.
   TimerId setTimeout(int64_t delayMs, Task fn);
   TimerId setInterval(int64_t intervalMs, Task fn);
+  // A repeating timer that may fire up to slackMs late on the real clock, when the loop wakes
+  // for something else anyway (a step of the fog): a slow fade then costs no wake-ups of its
+  // own. Each period counts from the firing before. On a ManualClock it fires on time.
+  TimerId setInterval(int64_t intervalMs, int64_t slackMs, Task fn);
   // Safe with an unknown, fired or already cancelled id; returns whether a timer was removed.
   bool cancel(TimerId id);
   bool isPending(TimerId id) const { return timerKeys_.count(id) != 0; }
@@ -117,10 +121,11 @@ class EventLoop {
     TimerId id;
     int64_t interval;  // 0 for a one-shot timer
     Task fn;
+    int64_t slack = 0;  // ms it may come late (real clock)
   };
   using Key = std::pair<int64_t, uint64_t>;  // deadline, order of setting
 
-  TimerId addTimer(int64_t delayMs, int64_t interval, Task fn);
+  TimerId addTimer(int64_t delayMs, int64_t interval, Task fn, int64_t slack = 0);
   void runGuarded(const Task& fn, const char* what);
   void uncaught(const std::string& message);
   bool runPosted();
@@ -128,7 +133,9 @@ class EventLoop {
   bool fireNextTimerAtOrBefore(int64_t limit);
   bool frameDue(int64_t now) const;
   void drawFrame();
-  int64_t nextDeadline() const;  // monotonic ms, INT64_MAX when none
+  // Monotonic ms of the next moment something must run, INT64_MAX when none; a timer with
+  // slack counts at the end of it.
+  int64_t nextDeadline() const;
   void waitReal(int timeoutMs);
 
   std::shared_ptr<Clock> clock_;

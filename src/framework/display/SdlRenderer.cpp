@@ -274,7 +274,10 @@ bool SdlRenderer::drawUprightQuad(const TextureSource* source, SDL_Texture* text
   const bool copy = blend == SDL_BLENDMODE_BLEND && v[0].a == 255 && source->isOpaque();
   const uint32_t modulation =
       (uint32_t(v[0].a) << 24) | (uint32_t(v[0].r) << 16) | (uint32_t(v[0].g) << 8) | v[0].b;
-  if (!copy && blend == SDL_BLENDMODE_BLEND && blendIntoSurface(source, src, dst, modulation)) {
+  // A tinted copy keeps SDL's colour modulation.
+  const bool plainCopy = copy && modulation == 0xFFFFFFFFu;
+  if ((plainCopy || (!copy && blend == SDL_BLENDMODE_BLEND)) &&
+      drawIntoSurface(source, src, dst, plainCopy ? std::nullopt : std::optional(modulation))) {
     return true;
   }
   setBlend(texture, handle, copy ? SDL_BLENDMODE_NONE : blend);
@@ -282,8 +285,8 @@ bool SdlRenderer::drawUprightQuad(const TextureSource* source, SDL_Texture* text
   return SDL_RenderCopyF(renderer_, texture, &src, &dst) == 0;
 }
 
-bool SdlRenderer::blendIntoSurface(const TextureSource* source, const SDL_Rect& from,
-                                   const SDL_FRect& to, uint32_t modulation) {
+bool SdlRenderer::drawIntoSurface(const TextureSource* source, const SDL_Rect& from,
+                                  const SDL_FRect& to, std::optional<uint32_t> modulation) {
   const SDL_Surface* picture = source->surface();
   if (!surface_ || picture->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
   if (from.x < 0 || from.y < 0 || from.x + from.w > picture->w || from.y + from.h > picture->h) {
@@ -301,8 +304,12 @@ bool SdlRenderer::blendIntoSurface(const TextureSource* source, const SDL_Rect& 
   if (!SDL_IntersectRect(&area, &bounds, &drawn)) return true;
   const SDL_Rect part{from.x + drawn.x - area.x, from.y + drawn.y - area.y, drawn.w, drawn.h};
   SDL_RenderFlush(renderer_);  // whatever SDL still holds goes under the picture
-  softwareBlend::blendCopy(picture, part, surface_, drawn, modulation);
-  pixelsBlended_ += uint64_t(drawn.w) * uint64_t(drawn.h);
+  if (modulation) {
+    softwareBlend::blendCopy(picture, part, surface_, drawn, *modulation);
+  } else {
+    softwareBlend::copy(picture, part, surface_, drawn);
+  }
+  pixelsDrawn_ += uint64_t(drawn.w) * uint64_t(drawn.h);
   return true;
 }
 

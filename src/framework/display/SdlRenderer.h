@@ -45,8 +45,8 @@ class SdlRenderer : public Renderer {
   // Whether endFrame() presents (windows) or leaves the pixels in place (offscreen surfaces).
   void setPresents(bool presents) { presents_ = presents; }
   SDL_Renderer* sdl() const { return renderer_; }
-  // Pixels blended straight into the surface so far (blendIntoSurface), for tests and benchmarks.
-  uint64_t pixelsBlendedInSurface() const { return pixelsBlended_; }
+  // Pixels drawn straight into the surface so far (drawIntoSurface), for tests and benchmarks.
+  uint64_t pixelsDrawnInSurface() const { return pixelsDrawn_; }
 
  private:
   SDL_Texture* textureFor(const TextureSource* source);
@@ -55,9 +55,10 @@ class SdlRenderer : public Renderer {
   bool drawUprightQuad(const TextureSource* source, SDL_Texture* texture, SDL_BlendMode blend,
                        const Vertex* quad);
   // A picture blended 1:1 at whole pixels goes straight into the surface (softwareBlend),
-  // several times faster than SDL's blitter. False: not such a draw, or no surface to draw on.
-  bool blendIntoSurface(const TextureSource* source, const SDL_Rect& from, const SDL_FRect& to,
-                        uint32_t modulation);
+  // several times faster than SDL's blitter; without a modulation it is copied, opaque. False:
+  // not such a draw, or no surface to draw on.
+  bool drawIntoSurface(const TextureSource* source, const SDL_Rect& from, const SDL_FRect& to,
+                       std::optional<uint32_t> modulation);
   // The pixels a software renderer draws into this frame, or nullptr.
   SDL_Surface* drawnSurface() const;
 
@@ -67,9 +68,9 @@ class SdlRenderer : public Renderer {
   bool presents_ = true;
   bool software_ = false;
   SDL_Surface* offscreen_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // this frame's, for blendIntoSurface
+  SDL_Surface* surface_ = nullptr;  // this frame's, for drawIntoSurface
   std::optional<SDL_Rect> clip_;    // as SDL was given it
-  uint64_t pixelsBlended_ = 0;
+  uint64_t pixelsDrawn_ = 0;
 };
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #include "framework/display/SoftwareBlend.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -190,6 +192,15 @@ bool hasAvx2() {
 }
 #endif
 
+// Rows lie a page apart or more, so the processor's own prefetching starts afresh on each one;
+// the fog is blended long after it was last read, from memory. Asked for some rows ahead.
+constexpr int AHEAD = 2;
+
+inline void fetchAhead(const void* row, int pixels) {
+  const auto* bytes = static_cast<const char*>(row);
+  for (int i = 0; i < pixels * 4; i += 64) __builtin_prefetch(bytes + i);
+}
+
 }  // namespace
 
 bool canDrawOnto(const SDL_Surface* target) {
@@ -229,7 +240,25 @@ void blendCopy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* ta
     const auto* s =
         reinterpret_cast<const uint32_t*>(sourceBytes + (from.y + y) * picture->pitch) + from.x;
     auto* d = reinterpret_cast<uint32_t*>(targetBytes + (to.y + y) * target->pitch) + to.x;
+    if (y + AHEAD < to.h) {
+      fetchAhead(s + AHEAD * picture->pitch / 4, to.w);
+      fetchAhead(d + AHEAD * target->pitch / 4, to.w);
+    }
     blendRow(s, d, to.w, modulation);
+  }
+}
+
+void copy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
+          const SDL_Rect& to) {
+  const auto* sourceBytes = static_cast<const uint8_t*>(picture->pixels);
+  auto* targetBytes = static_cast<uint8_t*>(target->pixels);
+  for (int y = 0; y < to.h; ++y) {
+    if (y + AHEAD < to.h) {
+      fetchAhead(sourceBytes + (from.y + y + AHEAD) * picture->pitch + from.x * 4, to.w);
+      fetchAhead(targetBytes + (to.y + y + AHEAD) * target->pitch + to.x * 4, to.w);
+    }
+    std::memcpy(targetBytes + (to.y + y) * target->pitch + to.x * 4,
+                sourceBytes + (from.y + y) * picture->pitch + from.x * 4, size_t(to.w) * 4);
   }
 }
 

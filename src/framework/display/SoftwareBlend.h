@@ -21,6 +21,12 @@ bool canDrawOnto(const SDL_Surface* target);
 void blendCopy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
                const SDL_Rect& to, uint32_t modulation);
 
+// Copies the area `from` of an opaque picture onto `to` as it is (same size, as for blendCopy),
+// as SDL's copy of it would. SDL's copy writes past the processor's cache, so the fog blended
+// over those pixels right after would read them back from memory.
+void copy(const SDL_Surface* picture, const SDL_Rect& from, SDL_Surface* target,
+          const SDL_Rect& to);
+
 // The same for one row of n pixels (the arithmetic blendCopy uses; tests compare it with SDL).
 void blendRow(const uint32_t* source, uint32_t* target, int n, uint32_t modulation);
 

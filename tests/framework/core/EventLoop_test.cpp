@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -106,6 +107,38 @@ TEST(EventLoop, AnIdleLoopOnAFastClockSleepsOnlyTheRealShareOfItsWait) {
   guard.join();
   EXPECT_GE(fired - before, 600000);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+}
+
+// The music's 30 s swell stepped every 40 ms beside the fog's 50 ms drift: the idle start
+// screen woke 45 times a second instead of 20.
+TEST(EventLoop, AStepWithSlackWaitsForTheLoopsNextWakeUpInsteadOfWakingItAlone) {
+  {
+    EventLoop loop;  // real clock
+    std::vector<int64_t> strict, slack;
+    loop.setInterval(50, [&] {
+      strict.push_back(loop.now());
+      if (strict.size() == 10) loop.quit();
+    });
+    loop.setInterval(40, 40, [&] { slack.push_back(loop.now()); });
+    const auto started = std::chrono::steady_clock::now();
+    while (!loop.quitting() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+      loop.runOnce(-1);
+    }
+    ASSERT_EQ(strict.size(), 10u);
+    EXPECT_GE(slack.size(), 9u);  // none is lost
+    for (int64_t at : slack) {
+      EXPECT_TRUE(std::any_of(strict.begin(), strict.end(),
+                              [at](int64_t s) { return at >= s && at <= s + 1; }))
+          << "a step at " << at << " ms woke the loop by itself";
+    }
+  }
+  {
+    ManualLoop m;  // a tool's clock jumps to the step's own deadline
+    std::vector<int64_t> fired;
+    m.loop.setInterval(40, 40, [&] { fired.push_back(m.loop.now()); });
+    m.loop.advance(130);
+    EXPECT_EQ(fired, (std::vector<int64_t>{40, 80, 120}));
+  }
 }
 
 TEST(EventLoop, FramesRunOnlyWhenRequestedOrAnimatingAndTheFirstDeltaAfterResumeIsZero) {

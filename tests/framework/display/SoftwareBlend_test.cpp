@@ -91,6 +91,7 @@ TEST(SoftwareBlend, APictureBlendedIntoTheSurfaceHasThePixelsSdlWouldGiveIt) {
     uint32_t modulation;
     float x, y;
     std::optional<Rect> clip;
+    bool opaque = false;  // copied rather than blended
   };
   const std::vector<Case> cases = {
       {"as it is", 0xFFFFFFFF, 5, 3, std::nullopt},
@@ -102,9 +103,19 @@ TEST(SoftwareBlend, APictureBlendedIntoTheSurfaceHasThePixelsSdlWouldGiveIt) {
       {"partly off the bottom right, faded", 0x60FFFFFF, 40, 30, std::nullopt},
       {"clipped", 0xFFFFFFFF, 5, 3, Rect{10, 8, 21, 13}},
       {"clipped away", 0x80FF8000, 5, 3, Rect{50, 40, 4, 4}},
+      {"opaque, copied", 0xFFFFFFFF, 5, 3, std::nullopt, true},
+      {"opaque, copied partly off the top left", 0xFFFFFFFF, -7, -5, std::nullopt, true},
+      {"opaque, copied and clipped", 0xFFFFFFFF, 5, 3, Rect{10, 8, 21, 13}, true},
+      {"opaque, tinted", 0xFF7F0000, 5, 3, std::nullopt, true},
+      {"opaque, half faded", 0x80FFFFFF, 5, 3, std::nullopt, true},
   };
   std::mt19937 random(7);
   auto picture = noisyPicture(37, 29, random);  // not a multiple of four wide: the row tails too
+  auto opaque = noisyPicture(37, 29, random);
+  auto* opaquePixels = static_cast<uint32_t*>(opaque->surface()->pixels);
+  for (int i = 0; i < 37 * 29; ++i) opaquePixels[i] |= 0xFF000000;
+  opaque->markPixelsChanged();
+  ASSERT_TRUE(opaque->isOpaque());
   for (uint32_t format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
     // The fourth byte of an XRGB surface is never shown.
     const uint32_t mask = format == SDL_PIXELFORMAT_RGB888 ? 0xFFFFFF : 0xFFFFFFFF;
@@ -112,12 +123,14 @@ TEST(SoftwareBlend, APictureBlendedIntoTheSurfaceHasThePixelsSdlWouldGiveIt) {
       std::vector<uint32_t> start(W * H);
       for (uint32_t& p : start) p = random();
       Target straight(format, true, start), bySdl(format, false, start);
-      straight.draw(*picture, c.x, c.y, c.modulation, c.clip);
-      bySdl.draw(*picture, c.x, c.y, c.modulation, c.clip);
+      const TextureSource& drawn = c.opaque ? *opaque : *picture;
+      straight.draw(drawn, c.x, c.y, c.modulation, c.clip);
+      bySdl.draw(drawn, c.x, c.y, c.modulation, c.clip);
       const std::string name = c.what + (mask == 0xFFFFFF ? " (XRGB)" : " (ARGB)");
-      EXPECT_EQ(bySdl.renderer->pixelsBlendedInSurface(), 0u) << name;
-      if (!c.clip || c.clip->x < 40) {
-        EXPECT_GT(straight.renderer->pixelsBlendedInSurface(), 0u) << name;
+      EXPECT_EQ(bySdl.renderer->pixelsDrawnInSurface(), 0u) << name;
+      // A tinted opaque picture is left to SDL's copy.
+      if ((!c.clip || c.clip->x < 40) && (!c.opaque || c.modulation == 0xFFFFFFFF)) {
+        EXPECT_GT(straight.renderer->pixelsDrawnInSurface(), 0u) << name;
       }
       EXPECT_TRUE(straight.pixels(mask) == bySdl.pixels(mask)) << name << ": not SDL's pixels";
     }
