@@ -14,6 +14,38 @@ pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 # Ogg Vorbis is decoded by us, away from the mixer's lock (SDL_mixer's loader holds it).
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
+
+# The desktop game opens the mixer, the HTTP and the notification libraries when it first needs
+# them instead of at exec, where the loader would relocate some seventy libraries before the
+# first picture (src/framework/core/SharedLibrary.h). A build that cannot open libraries at run
+# time links them as usual.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(VEDRA_LAZY_DEFAULT ON)
+else()
+  set(VEDRA_LAZY_DEFAULT OFF)
+endif()
+option(VEDRA_LAZY_LIBRARIES "Open libcurl, SDL_mixer, libvorbisfile and libnotify on first use"
+  ${VEDRA_LAZY_DEFAULT})
+
+# Gives `target` the library of `imported`: linked, or where libraries open lazily, its headers
+# only, with the file name the loader looks for (the soname of lib`name`) in `define`.
+function(vedra_use_library target imported define name)
+  if(NOT VEDRA_LAZY_LIBRARIES)
+    target_link_libraries(${target} PRIVATE ${imported})
+    return()
+  endif()
+  find_library(VEDRA_FILE_${name} NAMES ${name} REQUIRED)
+  execute_process(COMMAND objdump -p ${VEDRA_FILE_${name}} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(NOT dump MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "${VEDRA_FILE_${name}} names no soname")
+  endif()
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_OPTIONS>)
+  target_compile_definitions(${target} PRIVATE VEDRA_LAZY_LIBRARIES=1 ${define}="${CMAKE_MATCH_1}")
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
 if(VEDRA_TESTS)
   find_package(GTest REQUIRED)
 endif()

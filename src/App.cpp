@@ -14,7 +14,9 @@
 #include "framework/audio/SoundChannel.h"
 #include "framework/controls/StageJuggler.h"
 #include "framework/core/Files.h"
+#include "framework/display/GlyphAtlas.h"
 #include "framework/display/Image.h"
+#include "framework/display/Renderer.h"
 #include "framework/display/Stage.h"
 #include "framework/services/UrlOpener.h"
 #include "model/AchievementsModel.h"
@@ -58,10 +60,11 @@ App* g_instance = nullptr;
 constexpr int MODELS_TO_WAIT_FOR = 10;  // the settings model and the nine models
 constexpr int64_t DEVICE_REPORT_DELAY = 3000;
 constexpr int64_t NEXT_NODE_CHECK_DELAY = 3500;
-constexpr double FADE_DELAY = 1.5;  // s
-constexpr double FADE_TIME = 2.0;   // s
-constexpr int64_t PRELOADER_DELAY = 150;  // ms of waiting for the first game's pictures
+constexpr double FADE_DELAY = 1.5;            // s
+constexpr double FADE_TIME = 2.0;             // s
+constexpr int64_t PRELOADER_DELAY = 150;      // ms of waiting for the first game's pictures
 constexpr int64_t FIRST_PICTURE_WAIT = 1000;  // ms the first picture waits for the conversation
+constexpr const char* GLYPH_PLAN = "first_glyphs.txt";  // in the private storage
 
 }  // namespace
 
@@ -96,7 +99,37 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   assets.setHttpClient(&network_->http());
   createDeviceServices();
   useDatabase();
+  // The glyphs the last start's first picture needed are made while the story's key is derived,
+  // each font's as soon as it is in.
+  glyphWarmup_ = std::make_unique<fw::GlyphWarmup>(loop_, lifetime_.wrap([this] {
+    if (fw::Renderer* renderer = stage_.renderer()) {
+      const fw::GlyphPages& pages = fw::GlyphPages::instance();
+      for (int i = 0; i < pages.count(); ++i) renderer->prepare(pages.page(i).get());
+    }
+  }));
+  if (!options_.storageDir.empty()) {
+    glyphPlan_ = fw::files::readText(fw::files::join(options_.storageDir, GLYPH_PLAN)).value_or("");
+    glyphWarmup_->plan(glyphPlan_);
+  }
+  // The look's pictures get their renderer copies as they come in, not in the first frame.
+  assets.setToShowReady(lifetime_.wrap(
+      [this](const std::shared_ptr<fw::Texture>& texture) { stage_.prepare(texture); }));
+  assets.setFontAdded(
+      lifetime_.wrap([this](const std::string& name) { glyphWarmup_->fontArrived(name); }));
   loadAhead();
+}
+
+void App::saveGlyphPlan() {
+  if (options_.storageDir.empty()) return;
+  std::string plan = fw::GlyphWarmup::describe();
+  if (plan == glyphPlan_) return;
+  std::string error;
+  // Only a head start for the next start: a full disk or a read-only folder costs nothing else.
+  if (!fw::files::writeAtomic(fw::files::join(options_.storageDir, GLYPH_PLAN), plan, &error)) {
+    log("The first picture's glyphs are not kept: " + error, fw::LogLevel::Debug);
+    return;
+  }
+  glyphPlan_ = std::move(plan);
 }
 
 // What the first game shows, whatever the database says, loads while the database opens.
@@ -245,7 +278,7 @@ void App::dropModels() {
 // --- start-up chain ---------------------------------------------------------------------------
 
 std::shared_ptr<DBConnection> App::openDatabase(fw::EventLoop& loop, const std::string& installDir,
-                                               const std::string& storageDir, std::string* error) {
+                                                const std::string& storageDir, std::string* error) {
   // Half-written files of a game that was killed or ran out of space are of no use to anyone.
   for (const std::string& file : fw::files::removeStaleTemporaries(storageDir)) {
     fw::Log::info("Removed the unfinished write " + file);
@@ -354,9 +387,10 @@ void App::lookAhead() {
       active->default_type = 1;
     }
     lookAheadSources_ = lookSources(*active);
-    assets().enqueue(lookAheadSources_);
+    assets().enqueueToShow(lookAheadSources_);
     lookAhead_ = startLoadAhead();
-  }), false);
+  }),
+             false);
 }
 
 void App::onFirstAssetsLoaded() {
@@ -494,7 +528,8 @@ std::vector<std::string> App::lookSources(const ChatType& type) const {
     sources.push_back("assets/graphics/content/main/alternative/");
     sources.push_back("assets/graphics/content/bgs/background/");
   }
-  if (!type.atlas.empty()) sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
+  if (!type.atlas.empty())
+    sources.push_back("assets/graphics/content/chat_types/" + type.atlas + "/");
   return sources;
 }
 
@@ -502,7 +537,7 @@ std::vector<std::string> App::lookSources(const ChatType& type) const {
 // ones of the same name and so load last; from: the preloader's share so far.
 void App::loadLook(double from, bool withLook) {
   AssetManager& am = assets();
-  if (withLook) am.enqueue(lookSources(*activeChatType_));
+  if (withLook) am.enqueueToShow(lookSources(*activeChatType_));
   am.enqueueStorage("assets/files/");
   am.loadQueue(gameLifetime_.wrap([this, from](double progress) {
     if (preloader_) preloader_->setProgress(from + (1 - from) * progress);
@@ -963,6 +998,8 @@ void App::chatShown() {
   stage_.afterNextFrame(gameLifetime_.wrap([this] {
     if (views_) views_->placeMainMenu();
     loadSounds();
+    // With the menu's own glyphs, made once it has been drawn.
+    stage_.afterNextFrame(gameLifetime_.wrap([this] { saveGlyphPlan(); }));
   }));
 }
 

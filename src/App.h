@@ -14,6 +14,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/EventLoop.h"
 #include "framework/core/Lifetime.h"
+#include "framework/display/GlyphWarmup.h"
 #include "framework/display/Sprite.h"
 #include "framework/services/PlatformServices.h"
 #include "model/ChatType.h"
@@ -122,6 +123,8 @@ class App : public fw::Sprite,
   void fetchUpdateFile();
   // The chat shows its history or the start screen (see Options::onChatShown).
   void chatShown();
+  // Keeps the glyphs of this start's first picture for the next start.
+  void saveGlyphPlan();
   // Runs go once the sounds are loaded (at once when they are); the first game loads them
   // after its first picture.
   void whenSoundsLoaded(std::function<void()> go);
@@ -310,11 +313,13 @@ class App : public fw::Sprite,
   std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
   std::shared_ptr<LoadAhead> firstAssets_, mainAssets_;  // the first game's, loading ahead
-  std::shared_ptr<LoadAhead> lookAhead_;                 // its chat type's look, from the settings on
+  std::shared_ptr<LoadAhead> lookAhead_;  // its chat type's look, from the settings on
   std::vector<std::string> lookAheadSources_;
   bool soundsLoading_ = false, soundsLoaded_ = false;  // after the first game's first picture
   std::vector<std::function<void()>> afterSounds_;
   std::unique_ptr<GameViews> views_;
+  std::unique_ptr<fw::GlyphWarmup> glyphWarmup_;  // the last start's first glyphs, made ahead
+  std::string glyphPlan_;                         // as read or last written
 
   std::shared_ptr<SettingsModel> settingsModel_;
   std::shared_ptr<LanguageModel> langModel_;

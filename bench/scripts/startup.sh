@@ -9,7 +9,7 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-7}
-bin="$build/src/vedra"
+bin=${VEDRA_BIN:-$build/src/vedra}
 [ -x "$bin" ] || { echo "no $bin: build first (scripts/build)"; exit 1; }
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT

@@ -85,6 +85,15 @@ class AssetManager {
   // Sounds need an audio system to decode; without one they are known by their length only.
   void setAudio(fw::Audio* audio) { audio_ = audio; }
   void setHttpClient(fw::HttpClient* http) { http_ = http; }
+  // Told each picture of enqueueToShow once it is in, so its renderer copy can be made before
+  // the screen needs it (UI thread).
+  void setToShowReady(std::function<void(const std::shared_ptr<fw::Texture>&)> ready) {
+    toShowReady_ = std::move(ready);
+  }
+  // Told each font's name once it is in the FontLibrary (UI thread).
+  void setFontAdded(std::function<void(const std::string& name)> fontAdded) {
+    fontAdded_ = std::move(fontAdded);
+  }
 
   // A file or folder relative to the install directory ("assets/sounds/"), an absolute path or
   // an http(s) address. Folders are added with everything below them, in path order; hidden and
@@ -93,6 +102,9 @@ class AssetManager {
   void enqueue(const std::vector<std::string>& items);
   // The same for a path relative to the private storage ("assets/files/").
   void enqueueStorage(const std::string& item);
+  // As enqueue, for what the next screen shows at once (the chat's background): its JPEG
+  // pictures are decoded during the load as well, not on the UI thread when first shown.
+  void enqueueToShow(const std::vector<std::string>& items);
   size_t queueSize() const { return queue_.size(); }
 
   // Loads everything queued so far and empties the queue at once. onProgress gets rising values
@@ -146,6 +158,7 @@ class AssetManager {
     std::string name;
     std::string source;  // absolute path or address
     bool remote = false;
+    bool decodeAhead = false;  // a picture decoded during the load
   };
   struct Decoded;
   struct Load;
@@ -153,6 +166,7 @@ class AssetManager {
     std::string what;  // the source, for log lines
     Bytes bytes;
     std::weak_ptr<fw::Texture> decoded;  // while an image still shows it
+    std::shared_ptr<fw::Texture> ahead;  // decoded during its load, until first asked for
   };
 
   void enqueueResolved(const std::string& item, const std::string& path);
@@ -180,6 +194,8 @@ class AssetManager {
                         const std::shared_ptr<fw::Audio>& audio);
 
   fw::EventLoop& loop_;
+  std::function<void(const std::string&)> fontAdded_;
+  std::function<void(const std::shared_ptr<fw::Texture>&)> toShowReady_;
   fw::Audio* audio_;
   fw::HttpClient* http_;
   std::string installDir_;

@@ -7,18 +7,18 @@
 
 namespace vedra {
 
-MainView::MainView(ViewHost& host) : app(host) {
-  // The listeners belong to the view itself, so they can never outlive it.
-  addEventListener(ADDED_TO_STAGE, [this](fw::Event&) {
-    if (built_) return;
-    built_ = true;
-    buildView();
-  });
-  addEventListener(REMOVED_FROM_STAGE, [this](fw::Event&) {
-    if (!built_) return;
-    built_ = false;
-    dropView();
-  });
+MainView::MainView(ViewHost& host) : app(host) {}
+
+void MainView::onAddedToStage() {
+  if (built_) return;
+  built_ = true;
+  buildView();
+}
+
+void MainView::onRemovingFromStage() {
+  if (!built_) return;
+  built_ = false;
+  dropView();
 }
 
 MainView::~MainView() = default;

@@ -37,11 +37,14 @@ class MainView : public fw::Sprite {
   static constexpr double SHORT_FADE = 0.2;  // s
 
  protected:
-  // Makes the children; runs on "addedToStage" when they do not exist yet.
+  // Makes the children; runs as the view joins the stage, before its "addedToStage" goes out,
+  // when they do not exist yet.
   virtual void buildView() {}
-  // Lets go of them on "removedFromStage". The default removes every child and cancels the
-  // tweens aimed at the view.
+  // Lets go of them as it leaves, before its "removedFromStage". The default removes every child
+  // and cancels the tweens aimed at the view.
   virtual void dropView();
+  void onAddedToStage() override;
+  void onRemovingFromStage() override;
 
   bool lessMotion() const { return app.reducedMotion(); }
   // A type size of the design, in stage units at the player's text size.

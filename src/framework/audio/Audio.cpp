@@ -1,7 +1,8 @@
 #include "framework/audio/Audio.h"
 
+#include "framework/audio/MixerLibrary.h"
+
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,9 +59,9 @@ Audio::~Audio() {
   stopAll();
   decoder_.reset();  // decoding needs the mixer's format: finish before it closes
   if (mixerOpen_) {
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
+    mixerLibrary().Mix_HaltChannel(-1);
+    mixerLibrary().Mix_CloseAudio();
+    mixerLibrary().Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (ownsMixer_) mixerTaken = false;
@@ -71,15 +72,20 @@ void Audio::openMixer() {
     Log::warn("audio: the mixer belongs to another Audio; this one plays silently");
     return;
   }
+  if (const std::string& missing = mixerLibrary().error; !missing.empty()) {
+    Log::warn(str("audio: ", missing));
+    mixerTaken = false;
+    return;
+  }
   ownsMixer_ = true;
   auto tryOpen = [&](const char* what) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::warn(str("audio: ", what, ": ", SDL_GetError()));
       return false;
     }
-    if (Mix_OpenAudio(options_.frequency, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                      options_.bufferFrames) != 0) {
-      Log::warn(str("audio: ", what, ": ", Mix_GetError()));
+    if (mixerLibrary().Mix_OpenAudio(options_.frequency, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                                     options_.bufferFrames) != 0) {
+      Log::warn(str("audio: ", what, ": ", SDL_GetError()));
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -99,13 +105,14 @@ void Audio::openMixer() {
     mixerTaken = false;
     return;
   }
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  mixerLibrary().Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
   int frequency = 0;
   Uint16 sampleFormat = 0;
   int channels = 0;
-  Mix_QuerySpec(&frequency, &sampleFormat, &channels);
+  mixerLibrary().Mix_QuerySpec(&frequency, &sampleFormat, &channels);
   format_ = Sound::Format{frequency, sampleFormat, channels};
-  int mixerChannels = Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
+  int mixerChannels =
+      mixerLibrary().Mix_AllocateChannels(std::clamp(options_.channels, 1, kMaxMixerChannels));
   mixerOwners_.assign(static_cast<size_t>(mixerChannels), nullptr);
   decoder_ = std::make_unique<SoundDecoder>(loop_, options_.decodeThreads, format_);
   silenceBytes_.assign(static_cast<size_t>(options_.bufferFrames) * format_.frameBytes(),
@@ -219,8 +226,8 @@ void Audio::decodeFor(const std::shared_ptr<SoundChannel>& channel) {
 }
 
 void Audio::streamFor(const std::shared_ptr<SoundChannel>& channel) {
-  channel->stream_ = std::make_shared<SoundStream>(channel->sound_, format_, channel->offsetMs_,
-                                                   channel->loops_);
+  channel->stream_ =
+      std::make_shared<SoundStream>(channel->sound_, format_, channel->offsetMs_, channel->loops_);
   std::weak_ptr<Audio> weakAudio = weak_from_this();
   std::weak_ptr<SoundChannel> weakChannel = channel;
   decoder_->stream(channel->stream_, [weakAudio, weakChannel] {
@@ -228,8 +235,8 @@ void Audio::streamFor(const std::shared_ptr<SoundChannel>& channel) {
     auto playing = weakChannel.lock();
     if (!audio || !playing || !playing->playing_ || !playing->stream_) return;
     if (playing->stream_->failed()) {
-      auto format = soundprobe::detect(playing->sound().encoded().data(),
-                                       playing->sound().encoded().size());
+      auto format =
+          soundprobe::detect(playing->sound().encoded().data(), playing->sound().encoded().size());
       Log::warn(str("audio: cannot decode ", soundprobe::toString(format), " sound ",
                     playing->sound().name(), ": ", playing->stream_->error(),
                     "; it plays silently"));
@@ -258,19 +265,19 @@ bool Audio::startStreaming(SoundChannel& channel) {
   }
   channel.stream_->skip(into);
   auto* holder = new StreamHolder{channel.stream_};
-  if (!Mix_RegisterEffect(index, &mixStream, &streamDone, holder)) {
+  if (!mixerLibrary().Mix_RegisterEffect(index, &mixStream, &streamDone, holder)) {
     delete holder;
-    Log::warn(str("audio: cannot stream ", channel.sound().name(), ": ", Mix_GetError()));
+    Log::warn(str("audio: cannot stream ", channel.sound().name(), ": ", SDL_GetError()));
     return false;
   }
   // A chunk of its own over the shared silence: freeing it with the playback halts the mixer
   // channel, as for any view.
-  channel.tail_ =
-      Mix_QuickLoad_RAW(silenceBytes_.data(), static_cast<Uint32>(silenceBytes_.size()));
-  Mix_Volume(index, toMixerVolume(channel.volume_));
-  if (!channel.tail_ || Mix_PlayChannel(index, channel.tail_, -1) < 0) {
-    Mix_UnregisterAllEffects(index);  // frees the holder
-    Log::warn(str("audio: cannot play ", channel.sound().name(), ": ", Mix_GetError()));
+  channel.tail_ = mixerLibrary().Mix_QuickLoad_RAW(silenceBytes_.data(),
+                                                   static_cast<Uint32>(silenceBytes_.size()));
+  mixerLibrary().Mix_Volume(index, toMixerVolume(channel.volume_));
+  if (!channel.tail_ || mixerLibrary().Mix_PlayChannel(index, channel.tail_, -1) < 0) {
+    mixerLibrary().Mix_UnregisterAllEffects(index);  // frees the holder
+    Log::warn(str("audio: cannot play ", channel.sound().name(), ": ", SDL_GetError()));
     return false;
   }
   channel.mixerChannel_ = index;
@@ -310,7 +317,7 @@ bool Audio::startMixing(SoundChannel& channel) {
   Mix_Chunk* chunk = whole;
   if (start != whole->abuf) {
     // A view into the same samples: the offset costs no copy.
-    channel.tail_ = Mix_QuickLoad_RAW(start, static_cast<Uint32>(end - start));
+    channel.tail_ = mixerLibrary().Mix_QuickLoad_RAW(start, static_cast<Uint32>(end - start));
     if (!channel.tail_) return false;
     chunk = channel.tail_;
   }
@@ -320,9 +327,9 @@ bool Audio::startMixing(SoundChannel& channel) {
                   " plays silently"));
     return false;
   }
-  Mix_Volume(index, toMixerVolume(channel.volume_));
-  if (Mix_PlayChannel(index, chunk, loops) < 0) {
-    Log::warn(str("audio: cannot play ", sound.name(), ": ", Mix_GetError()));
+  mixerLibrary().Mix_Volume(index, toMixerVolume(channel.volume_));
+  if (mixerLibrary().Mix_PlayChannel(index, chunk, loops) < 0) {
+    Log::warn(str("audio: cannot play ", sound.name(), ": ", SDL_GetError()));
     return false;
   }
   channel.mixerChannel_ = index;
@@ -336,11 +343,11 @@ int Audio::freeMixerChannel() {
   size_t from = 0;
   for (;;) {
     for (size_t i = from; i < mixerOwners_.size(); ++i) {
-      if (!Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+      if (!mixerLibrary().Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
     }
     if (mixerOwners_.size() >= static_cast<size_t>(kMaxMixerChannels)) return -1;
     from = mixerOwners_.size();
-    int more = Mix_AllocateChannels(
+    int more = mixerLibrary().Mix_AllocateChannels(
         static_cast<int>(std::min<size_t>(kMaxMixerChannels, mixerOwners_.size() * 2)));
     if (static_cast<size_t>(more) <= from) return -1;
     mixerOwners_.resize(static_cast<size_t>(more), nullptr);
@@ -350,7 +357,7 @@ int Audio::freeMixerChannel() {
 void Audio::applyVolume(const SoundChannel& channel) {
   int index = channel.mixerChannel_;
   if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
-    Mix_Volume(index, toMixerVolume(channel.volume_));
+    mixerLibrary().Mix_Volume(index, toMixerVolume(channel.volume_));
   }
 }
 
@@ -363,9 +370,9 @@ void Audio::release(SoundChannel& channel, bool halt) {
   int index = channel.mixerChannel_;
   if (index >= 0 && mixerOwners_[static_cast<size_t>(index)] == &channel) {
     if (halt || channel.overshoots_) {
-      Mix_HaltChannel(index);
+      mixerLibrary().Mix_HaltChannel(index);
     } else {
-      Mix_ExpireChannel(index, kTailGraceMs);
+      mixerLibrary().Mix_ExpireChannel(index, kTailGraceMs);
       // Its own samples and its view go with the channel: keep them for the last buffer too.
       loop_.setTimeout(kTailGraceMs, [keep] {});
     }

@@ -1,6 +1,6 @@
 #include "framework/audio/Sound.h"
 
-#include <SDL_mixer.h>
+#include "framework/audio/MixerLibrary.h"
 
 #include <utility>
 
@@ -29,7 +29,7 @@ Sound::Sound(std::string name, int64_t lengthMs, std::vector<uint8_t> encoded)
 
 // Mix_FreeChunk first halts every mixer channel still playing these samples.
 Sound::~Sound() {
-  Mix_FreeChunk(chunk_);
+  freeChunk(chunk_);
 }
 
 }  // namespace fw

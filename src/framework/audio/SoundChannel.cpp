@@ -1,6 +1,6 @@
 #include "framework/audio/SoundChannel.h"
 
-#include <SDL_mixer.h>
+#include "framework/audio/MixerLibrary.h"
 
 #include <cmath>
 #include <utility>
@@ -27,7 +27,7 @@ SoundChannel::SoundChannel(std::weak_ptr<Audio> audio, std::shared_ptr<const Sou
 
 // Freeing the view halts a mixer channel that may still be finishing it.
 SoundChannel::~SoundChannel() {
-  Mix_FreeChunk(tail_);
+  freeChunk(tail_);
 }
 
 void SoundChannel::setVolume(float volume) {

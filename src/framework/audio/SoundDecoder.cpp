@@ -1,9 +1,8 @@
 #include "framework/audio/SoundDecoder.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "framework/audio/MixerLibrary.h"
 
-#include <vorbis/vorbisfile.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <climits>
@@ -12,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "framework/audio/Sound.h"
 #include "framework/audio/SampleCopy.h"
+#include "framework/audio/Sound.h"
 #include "framework/audio/SoundProbe.h"
 #include "framework/audio/VorbisMemory.h"
 #include "framework/core/Log.h"
@@ -203,19 +202,25 @@ Mix_Chunk* decodeVorbis(const uint8_t* data, size_t size, const Sound::Format& t
                         std::string* error, const std::function<bool()>& cancelled) {
   vorbismemory::File file{data, size};
   OggVorbis_File vorbis;
-  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, vorbismemory::callbacks()) != 0) {
+  if (!vorbisLibrary().error.empty()) {
+    if (error) *error = vorbisLibrary().error;
+    return nullptr;
+  }
+  if (vorbisLibrary().ov_open_callbacks(&file, &vorbis, nullptr, 0, vorbismemory::callbacks()) !=
+      0) {
     if (error) *error = "not an Ogg Vorbis stream";
     return nullptr;
   }
-  std::unique_ptr<OggVorbis_File, decltype(&ov_clear)> closer(&vorbis, &ov_clear);
-  const vorbis_info* info = ov_info(&vorbis, -1);
+  auto close = [](OggVorbis_File* opened) { vorbisLibrary().ov_clear(opened); };
+  std::unique_ptr<OggVorbis_File, decltype(close)> closer(&vorbis, close);
+  const vorbis_info* info = vorbisLibrary().ov_info(&vorbis, -1);
   if (!info || info->channels <= 0 || info->rate <= 0) {
     if (error) *error = "Ogg Vorbis stream without a usable format";
     return nullptr;
   }
   const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
   std::vector<char> pcm;
-  ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
+  ogg_int64_t frames = vorbisLibrary().ov_pcm_total(&vorbis, -1);
   if (frames > 0)
     pcm.reserve(static_cast<size_t>(frames) * 2 * static_cast<size_t>(info->channels));
   constexpr size_t kBlock = 64 * 1024;
@@ -227,8 +232,8 @@ Mix_Chunk* decodeVorbis(const uint8_t* data, size_t size, const Sound::Format& t
     size_t at = pcm.size();
     pcm.resize(at + kBlock);
     int section = 0;
-    long got =
-        ov_read(&vorbis, pcm.data() + at, static_cast<int>(kBlock), bigEndian, 2, 1, &section);
+    long got = vorbisLibrary().ov_read(&vorbis, pcm.data() + at, static_cast<int>(kBlock),
+                                       bigEndian, 2, 1, &section);
     pcm.resize(at + static_cast<size_t>(got > 0 ? got : 0));
     if (got == 0) break;
     if (got == OV_HOLE) continue;  // a gap in the data; the decoder goes on after it
@@ -253,16 +258,17 @@ Mix_Chunk* SoundDecoder::decodeNow(const uint8_t* data, size_t size, const Sound
     case soundprobe::Format::Wav:
       return decodeWav(data, size, format, error);
     case soundprobe::Format::Ogg:
-      if (vorbismemory::isVorbis(data, size)) return decodeVorbis(data, size, format, error, cancelled);
+      if (vorbismemory::isVorbis(data, size))
+        return decodeVorbis(data, size, format, error, cancelled);
       break;
     default:
       break;
   }
   // We close the stream ourselves: SDL_mixer 2.6 forgets to on some early failures.
   SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+  Mix_Chunk* chunk = mixerLibrary().Mix_LoadWAV_RW(stream, 0);
   SDL_RWclose(stream);
-  if (!chunk && error) *error = Mix_GetError();
+  if (!chunk && error) *error = SDL_GetError();
   return chunk;
 }
 
@@ -296,8 +302,7 @@ void SoundDecoder::run(Job& job) {
     std::lock_guard lock(mutex_);
     return stopping_;
   };
-  Samples samples(decodeNow(bytes.data(), bytes.size(), format_, &error, cancelled),
-                  &Mix_FreeChunk);
+  Samples samples(decodeNow(bytes.data(), bytes.size(), format_, &error, cancelled), &freeChunk);
   if (!samples && cancelled()) return;
   if (!samples) {
     auto format = soundprobe::detect(bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #include "framework/audio/SoundStream.h"
 
+#include "framework/audio/MixerLibrary.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ struct SoundStream::File {
   OggVorbis_File vorbis;
   bool open = false;
   ~File() {
-    if (open) ov_clear(&vorbis);
+    if (open) vorbisLibrary().ov_clear(&vorbis);
   }
 };
 
@@ -24,8 +26,8 @@ bool SoundStream::canStream(const Sound& sound) {
   return sound.isEncoded() && vorbismemory::isVorbis(bytes.data(), bytes.size());
 }
 
-SoundStream::SoundStream(std::shared_ptr<const Sound> sound, Sound::Format format,
-                         int64_t offsetMs, int loops)
+SoundStream::SoundStream(std::shared_ptr<const Sound> sound, Sound::Format format, int64_t offsetMs,
+                         int loops)
     : sound_(std::move(sound)), format_(format), passesLeft_(loops < 0 ? -1 : loops) {
   const int64_t frameBytes = std::max(1, format_.frameBytes());
   const int64_t frames = std::max<int64_t>(1, format_.frequency * AHEAD_MS / 1000);
@@ -65,19 +67,24 @@ bool SoundStream::open() {
   const auto& bytes = sound_->encoded();
   file_ = std::make_unique<File>();
   file_->memory = {bytes.data(), bytes.size()};
-  if (ov_open_callbacks(&file_->memory, &file_->vorbis, nullptr, 0, vorbismemory::callbacks()) !=
-      0) {
+  if (!vorbisLibrary().error.empty()) {
+    fail(vorbisLibrary().error);
+    return false;
+  }
+  if (vorbisLibrary().ov_open_callbacks(&file_->memory, &file_->vorbis, nullptr, 0,
+                                        vorbismemory::callbacks()) != 0) {
     fail("not an Ogg Vorbis stream");
     return false;
   }
   file_->open = true;
-  const vorbis_info* info = ov_info(&file_->vorbis, -1);
+  const vorbis_info* info = vorbisLibrary().ov_info(&file_->vorbis, -1);
   if (!info || info->channels <= 0 || info->rate <= 0) {
     fail("Ogg Vorbis stream without a usable format");
     return false;
   }
   sourceChannels_ = info->channels;
-  copies_ = samplecopy::applies(AUDIO_S16SYS, info->channels, static_cast<int>(info->rate), format_);
+  copies_ =
+      samplecopy::applies(AUDIO_S16SYS, info->channels, static_cast<int>(info->rate), format_);
   if (!copies_) {
     convert_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(info->channels),
                                   static_cast<int>(info->rate), format_.sampleFormat,
@@ -101,7 +108,7 @@ bool SoundStream::seekToOffset() {
   // starts a little earlier and throws those away, so every pass has the same bytes.
   constexpr int64_t kPrerollFrames = 8192;
   const int64_t from = std::max<int64_t>(0, offsetFrames_ - kPrerollFrames);
-  if (ov_pcm_seek(&file_->vorbis, from) != 0) return false;
+  if (vorbisLibrary().ov_pcm_seek(&file_->vorbis, from) != 0) return false;
   discard_ = (offsetFrames_ - from) * sourceFrameBytes_;
   return true;
 }
@@ -110,7 +117,8 @@ bool SoundStream::decodeBlock() {
   char block[4096];
   const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
   int section = 0;
-  long got = ov_read(&file_->vorbis, block, sizeof block, bigEndian, 2, 1, &section);
+  long got =
+      vorbisLibrary().ov_read(&file_->vorbis, block, sizeof block, bigEndian, 2, 1, &section);
   if (got == OV_HOLE) return true;  // a gap in the data; the decoder goes on after it
   if (got < 0) {
     fail("corrupt Ogg Vorbis data");

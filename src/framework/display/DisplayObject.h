@@ -9,8 +9,8 @@
 //
 // Events dispatched here: "added" / "removed" on the object itself when it gets or loses a
 // parent; "addedToStage" / "removedFromStage" on the object and every object below it when the
-// subtree joins or leaves a stage (a view builds its children on the first and drops them on the
-// second); TouchEvent, WheelEvent, KeyEvent, TextInputEvent, bubbling up to the stage.
+// subtree joins or leaves a stage (a view builds its children just before the first and drops
+// them just before the second, in onAddedToStage / onRemovingFromStage); TouchEvent, WheelEvent, KeyEvent, TextInputEvent, bubbling up to the stage.
 #include <functional>
 #include <memory>
 #include <string>
@@ -135,6 +135,12 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   virtual Rect localBounds() const { return {}; }
   // Called when the stage changes (attach/detach), before the events go out.
   virtual void onStageChanged() {}
+  // Called just before this object's own "addedToStage" goes out, once the whole subtree is on
+  // the stage, and just before its "removedFromStage", while it can still reach the stage. A
+  // view builds and drops itself here: it needs no listener of its own for that, so a long
+  // history of entries waiting off the display holds less and costs less to bring in.
+  virtual void onAddedToStage() {}
+  virtual void onRemovingFromStage() {}
 
  private:
   friend class Sprite;

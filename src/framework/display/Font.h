@@ -24,6 +24,8 @@ class Font {
   // The atlas for a pixel size (clamped to 1..MAX_PIXEL_SIZE); nullptr if the font cannot be
   // opened at it.
   GlyphAtlas* atlas(int pixelSize);
+  // The atlases made so far by pixel size (null where the font could not be opened).
+  const std::map<int, std::unique_ptr<GlyphAtlas>>& atlases() const { return atlases_; }
   const std::string& what() const { return what_; }
   // False for a font of fixed bitmap sizes only (colour emoji).
   bool scalable() const { return scalable_; }

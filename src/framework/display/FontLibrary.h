@@ -18,6 +18,7 @@ class FontLibrary {
   void remove(const std::string& name);
   std::shared_ptr<Font> get(const std::string& name) const;
   bool has(const std::string& name) const { return fonts_.count(name) != 0; }
+  const std::map<std::string, std::shared_ptr<Font>>& fonts() const { return fonts_; }
   // Counts changes, so text fields know when to look their font up again.
   uint64_t generation() const { return generation_; }
 

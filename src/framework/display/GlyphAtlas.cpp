@@ -96,6 +96,14 @@ const Glyph& GlyphAtlas::glyph(char32_t cp) {
   return glyphs_.emplace(cp, made).first->second;
 }
 
+std::u32string GlyphAtlas::characters() const {
+  std::u32string all;
+  all.reserve(glyphs_.size());
+  for (const auto& [cp, glyph] : glyphs_) all.push_back(cp);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 float GlyphAtlas::kerning(char32_t left, char32_t right) {
   // Only between two of this font's own glyphs; a stand-in from another font has no pairs here.
   if (!provides(left) || !provides(right)) return 0;

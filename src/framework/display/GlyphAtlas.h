@@ -3,11 +3,12 @@
 // bitmap font made at run time. The pages are shared by every font and size (GlyphPages), so a
 // size used by one label costs its glyphs, not pages of its own. Glyph pages are white with the
 // glyph shape in alpha, so text takes its colour from the vertex tint; colour glyphs (emoji) lie
-// on pages of their own that are drawn untinted. A character the font lacks comes from the first fallback font of the
-// FontLibrary that has it, sized and set on this font's baseline. Used only on the UI thread
-// (FreeType is not thread-safe).
+// on pages of their own that are drawn untinted. A character the font lacks comes from the first
+// fallback font of the FontLibrary that has it, sized and set on this font's baseline. Used only on
+// the UI thread (FreeType is not thread-safe).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,8 @@ class GlyphAtlas {
   // Kerning between two characters in pixels (usually negative or 0).
   float kerning(char32_t left, char32_t right);
   bool provides(char32_t codepoint) const;
+  // The characters asked for so far, in ascending order.
+  std::u32string characters() const;
   int pixelSize() const { return pixelSize_; }
   float lineHeight() const { return lineHeight_; }  // pixels from one baseline to the next
   float ascent() const { return ascent_; }

@@ -89,7 +89,9 @@ void Sprite::announce(const std::shared_ptr<DisplayObject>& child) {
     node->onStageChanged();
   }
   for (auto& node : subtree) {
-    if (node->stage_ == stage) node->dispatchEventWith(ADDED_TO_STAGE);
+    if (node->stage_ != stage) continue;
+    node->onAddedToStage();
+    node->dispatchEventWith(ADDED_TO_STAGE);
   }
 }
 
@@ -148,7 +150,9 @@ std::shared_ptr<DisplayObject> Sprite::removeChildAt(int index) {
     std::vector<std::shared_ptr<DisplayObject>> subtree;
     collectSubtree(child, subtree);
     for (auto& node : subtree) {
-      if (node->stage_ == stage) node->dispatchEventWith(REMOVED_FROM_STAGE);
+      if (node->stage_ != stage) continue;
+      node->onRemovingFromStage();
+      node->dispatchEventWith(REMOVED_FROM_STAGE);
     }
   }
   // Listeners may have moved it meanwhile.

@@ -1,20 +1,23 @@
 #include "framework/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "framework/core/Log.h"
+#include "framework/net/CurlLibrary.h"
 
 namespace fw {
 namespace {
 
+const CurlLibrary& curl() {
+  return curlLibrary();
+}
+
 void initCurlOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { curl().curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct UrlParts {
@@ -25,29 +28,30 @@ struct UrlParts {
 
 UrlParts parseUrl(const std::string& url) {
   UrlParts parts;
-  CURLU* handle = curl_url();
+  CURLU* handle = curl().curl_url();
   if (!handle) return parts;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (curl().curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
     char* path = nullptr;
-    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (curl().curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl().curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       parts.valid = true;
       parts.scheme = scheme;
       parts.printable = parts.scheme + "://" + host;
-      if (curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+      if (curl().curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK) {
         parts.printable += std::string(":") + port;
       }
-      if (curl_url_get(handle, CURLUPART_PATH, &path, 0) == CURLUE_OK) parts.printable += path;
+      if (curl().curl_url_get(handle, CURLUPART_PATH, &path, 0) == CURLUE_OK)
+        parts.printable += path;
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_free(path);
+    curl().curl_free(scheme);
+    curl().curl_free(host);
+    curl().curl_free(port);
+    curl().curl_free(path);
   }
-  curl_url_cleanup(handle);
+  curl().curl_url_cleanup(handle);
   return parts;
 }
 
@@ -88,7 +92,7 @@ class HttpClient::Worker {
   using Done = std::function<void(RequestId, HttpResult)>;  // runs on the worker thread
 
   Worker(const Options& options, Done done) : options_(options), done_(std::move(done)) {
-    multi_ = curl_multi_init();
+    multi_ = curl().curl_multi_init();
     thread_ = std::thread([this] { run(); });
   }
 
@@ -99,7 +103,7 @@ class HttpClient::Worker {
     }
     wake();
     thread_.join();
-    curl_multi_cleanup(multi_);
+    curl().curl_multi_cleanup(multi_);
   }
 
   void submit(Job job) {
@@ -130,14 +134,14 @@ class HttpClient::Worker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-      if (easy) curl_easy_cleanup(easy);
-      curl_slist_free_all(headers);
+      if (easy) curl().curl_easy_cleanup(easy);
+      curl().curl_slist_free_all(headers);
     }
   };
 
   void wake() {
     cv_.notify_all();
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) curl().curl_multi_wakeup(multi_);
   }
 
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -171,17 +175,17 @@ class HttpClient::Worker {
       if (transfers_.empty()) continue;
 
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      curl().curl_multi_perform(multi_, &running);
       int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      while (CURLMsg* msg = curl().curl_multi_info_read(multi_, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* transfer = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
+        curl().curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
         finish(transfer, msg->data.result);
       }
-      if (!transfers_.empty()) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      if (!transfers_.empty()) curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-    for (auto& [id, transfer] : transfers_) curl_multi_remove_handle(multi_, transfer->easy);
+    for (auto& [id, transfer] : transfers_) curl().curl_multi_remove_handle(multi_, transfer->easy);
     transfers_.clear();
   }
 
@@ -191,46 +195,50 @@ class HttpClient::Worker {
     // A request's own cap stands for it alone: content files are larger than any answer.
     transfer->cap = job.maxBytes > 0 ? job.maxBytes : options_.maxBodyBytes;
     transfer->postBody = std::move(job.postBody);
-    transfer->easy = curl_easy_init();
+    transfer->easy = curl().curl_easy_init();
     CURL* easy = transfer->easy;
     if (!easy) {
       done_(job.id, HttpResult{0, HttpError::Io, "cannot create a transfer", {}});
       return;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
+    curl().curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::onBody);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Closing the game must not wait for a name lookup that hangs (an unreachable resolver
     // takes ten seconds to give up): its thread is left to end by itself.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options_.lowSpeedLimit);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options_.lowSpeedTimeSec);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->cap));
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, options_.allowPlainHttp ? "http,https" : "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl().curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                            static_cast<long>(options_.connectTimeoutMs));
+    curl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options_.lowSpeedLimit);
+    curl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options_.lowSpeedTimeSec);
+    curl().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                            static_cast<curl_off_t>(transfer->cap));
+    curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                            options_.allowPlainHttp ? "http,https" : "https");
+    curl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    curl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty())
+      curl().curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caFile.c_str());
+    curl().curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl().curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     if (job.isPost) {
       // No "Expect: 100-continue": servers that ignore it would cost us a second per request.
-      transfer->headers = curl_slist_append(nullptr, "Expect:");
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(transfer->postBody.size()));
+      transfer->headers = curl().curl_slist_append(nullptr, "Expect:");
+      curl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+      curl().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
+      curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                              static_cast<curl_off_t>(transfer->postBody.size()));
     }
-    CURLMcode added = curl_multi_add_handle(multi_, easy);
+    CURLMcode added = curl().curl_multi_add_handle(multi_, easy);
     if (added != CURLM_OK) {
-      done_(job.id, HttpResult{0, HttpError::Io, curl_multi_strerror(added), {}});
+      done_(job.id, HttpResult{0, HttpError::Io, curl().curl_multi_strerror(added), {}});
       return;
     }
     transfers_.emplace(job.id, std::move(transfer));
@@ -239,14 +247,14 @@ class HttpClient::Worker {
   void drop(RequestId id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
-    curl_multi_remove_handle(multi_, it->second->easy);
+    curl().curl_multi_remove_handle(multi_, it->second->easy);
     transfers_.erase(it);
   }
 
   void finish(Transfer* transfer, CURLcode code) {
     HttpResult result;
     long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
     if (code == CURLE_OK) {
       result.body = std::move(transfer->body);
@@ -256,7 +264,7 @@ class HttpClient::Worker {
       }
     } else {
       result.error = classify(transfer, code);
-      result.message = curl_easy_strerror(code);
+      result.message = curl().curl_easy_strerror(code);
       if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.message = str("body larger than ", transfer->cap, " bytes");
       } else if (transfer->errorBuffer[0]) {
@@ -264,7 +272,7 @@ class HttpClient::Worker {
       }
     }
     RequestId id = transfer->id;
-    curl_multi_remove_handle(multi_, transfer->easy);
+    curl().curl_multi_remove_handle(multi_, transfer->easy);
     transfers_.erase(id);
     done_(id, std::move(result));
   }
@@ -275,7 +283,7 @@ class HttpClient::Worker {
     if (code == CURLE_UNSUPPORTED_PROTOCOL) {
       // Either a redirect to a scheme we refuse (security) or a server speaking garbage.
       long redirects = 0;
-      curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+      curl().curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_COUNT, &redirects);
       if (redirects > 0) return HttpError::Security;
     }
     return HttpError::Io;
@@ -298,6 +306,11 @@ HttpClient::HttpClient(EventLoop& loop) : HttpClient(loop, Options{}) {}
 
 HttpClient::HttpClient(EventLoop& loop, Options options)
     : loop_(loop), options_(std::move(options)) {
+  if (!curl().error.empty()) {
+    // Without the library the game plays on offline: every request fails with this reason.
+    Log::warn(str("http: ", curl().error));
+    return;
+  }
   initCurlOnce();
   std::weak_ptr<char> alive = lifetime_.token();
   worker_ = std::make_unique<Worker>(options_, [this, alive](RequestId id, HttpResult result) {
@@ -348,13 +361,15 @@ HttpClient::RequestId HttpClient::getBytes(const std::string& url, Callback call
 HttpClient::RequestId HttpClient::start(const std::string& url, std::string postBody, bool isPost,
                                         Callback callback, size_t maxBytes) {
   RequestId id = nextId_++;
-  UrlParts parts = parseUrl(url);
+  UrlParts parts = worker_ ? parseUrl(url) : UrlParts{};
   std::string what = str(isPost ? "POST " : "GET ", parts.valid ? parts.printable : "(bad url)");
   callbacks_.emplace(id, Pending{std::move(callback), what});
 
   // Refused before any byte is sent; the outcome still arrives later, like every other one.
   HttpResult refused;
-  if (!parts.valid) {
+  if (!worker_) {
+    refused = HttpResult{0, HttpError::Io, curl().error, {}};
+  } else if (!parts.valid) {
     refused = HttpResult{0, HttpError::Io, "malformed URL", {}};
   } else if (parts.scheme != "https" && !(parts.scheme == "http" && options_.allowPlainHttp)) {
     refused = HttpResult{0, HttpError::Security, str("scheme ", parts.scheme, " not allowed"), {}};
@@ -372,7 +387,7 @@ HttpClient::RequestId HttpClient::start(const std::string& url, std::string post
 
 bool HttpClient::cancel(RequestId id) {
   if (callbacks_.erase(id) == 0) return false;
-  worker_->cancel(id);
+  if (worker_) worker_->cancel(id);
   return true;
 }
 

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <gio/gio.h>
-#include <libnotify/notify.h>
-
 #include "framework/core/Log.h"
+#include "framework/services/NotifyLibrary.h"
 
 namespace fw {
 
@@ -105,9 +103,12 @@ void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
   // libnotify talks over the process's shared session connection. GIO would end the whole
   // process when that bus goes away (a desktop session restarting); the game keeps running.
   // The connection is a singleton only while someone holds it: the worker holds it throughout.
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
-  bool ready = notify_init(appName.c_str());
+  const NotifyLibrary& lib = notifyLibrary();
+  const bool loaded = lib.error.empty();
+  GDBusConnection* bus =
+      loaded ? lib.g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+  if (bus) lib.g_dbus_connection_set_exit_on_close(bus, FALSE);
+  bool ready = loaded && lib.notify_init(appName.c_str());
   bool complained = false;
   for (;;) {
     LocalNotification next;
@@ -120,25 +121,25 @@ void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
     }
     GError* error = nullptr;
     if (ready) {
-      NotifyNotification* shown = notify_notification_new(
+      NotifyNotification* shown = lib.notify_notification_new(
           next.title.c_str(), next.body.c_str(), iconName.empty() ? nullptr : iconName.c_str());
-      notify_notification_set_app_name(shown, appName.c_str());
-      notify_notification_show(shown, &error);
-      g_object_unref(shown);
+      lib.notify_notification_set_app_name(shown, appName.c_str());
+      lib.notify_notification_show(shown, &error);
+      lib.g_object_unref(shown);
       // Nobody runs a GLib loop here: the server's replies about closed notifications are
       // dispatched now, so they do not pile up.
-      while (g_main_context_iteration(nullptr, FALSE)) {
+      while (lib.g_main_context_iteration(nullptr, FALSE)) {
       }
     }
     {
       std::lock_guard<std::mutex> lock(outbox->mutex);
       // Left behind by a closing game: touch nothing of the process any more.
       if (outbox->abandoned) {
-        if (error) g_error_free(error);
+        if (error) lib.g_error_free(error);
         return;
       }
       if (outbox->stopping) {
-        if (error) g_error_free(error);
+        if (error) lib.g_error_free(error);
         break;
       }
     }
@@ -149,12 +150,14 @@ void LibnotifyNotificationService::work(const std::shared_ptr<Outbox>& outbox,
       // Once per game: a desktop without a notification server stays quiet after that.
       complained = true;
       Log::write(LogLevel::Warning, std::string("desktop notifications are not shown: ") +
-                                        (error ? error->message : "libnotify did not start"));
+                                        (error    ? error->message
+                                         : loaded ? "libnotify did not start"
+                                                  : lib.error.c_str()));
     }
-    if (error) g_error_free(error);
+    if (error) lib.g_error_free(error);
   }
-  if (ready) notify_uninit();
-  if (bus) g_object_unref(bus);
+  if (ready) lib.notify_uninit();
+  if (bus) lib.g_object_unref(bus);
   std::lock_guard<std::mutex> lock(outbox->mutex);
   outbox->finished = true;
   outbox->wake.notify_all();

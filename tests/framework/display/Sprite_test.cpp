@@ -109,6 +109,62 @@ TEST(SpriteTest, StageEventsReachEverySubtreeObjectOnce) {
   EXPECT_EQ(view->numChildren(), 1);
 }
 
+// A view that builds and drops itself in the stage hooks, as the game's views do.
+class HookedView : public Sprite {
+ public:
+  std::string log;
+
+ protected:
+  void onAddedToStage() override {
+    log += "build(" + std::to_string(stage() != nullptr) + ")";
+    addChild(named("built"));
+  }
+  void onRemovingFromStage() override {
+    log += "drop(" + std::to_string(stage() != nullptr) + ")";
+    removeChildren();
+  }
+};
+
+// The hooks run once per joining and leaving, for views deep in a subtree too: joining, after
+// the whole subtree is on the stage and before the view's own listeners hear of it (they find it
+// built); leaving, while it still reaches the stage and before its listeners hear of it.
+TEST(SpriteTest, AViewBuildsBeforeItsStageListenersAndDropsBeforeTheyHearItLeave) {
+  auto stage = Stage::create(nullptr);
+  auto root = std::make_shared<Sprite>();
+  auto outer = root->addChild(std::make_shared<HookedView>());
+  auto inner = outer->addChild(std::make_shared<HookedView>());
+  std::string heard;
+  for (const auto& view : {outer, inner}) {
+    const std::string name = view == outer ? "outer" : "inner";
+    view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, view](Event&) {
+      heard += name + "+" + std::to_string(view->numChildren()) + " ";
+    });
+    view->addEventListener(DisplayObject::REMOVED_FROM_STAGE, [&heard, name, view](Event&) {
+      heard += name + "-" + std::to_string(view->numChildren()) + " ";
+    });
+  }
+  inner->addEventListener(DisplayObject::ADDED_TO_STAGE, [&](Event&) {
+    heard += std::string("innerOnStage=") + (inner->stage() == stage.get() ? "1 " : "0 ");
+  });
+
+  stage->addChild(root);
+  EXPECT_EQ(outer->log, "build(1)");
+  EXPECT_EQ(inner->log, "build(1)");
+  // The outer view had the inner one and its built child; the inner one only its built child.
+  EXPECT_EQ(heard, "outer+2 inner+1 innerOnStage=1 ");
+  EXPECT_EQ(inner->getChildByName("built")->stage(), stage.get());
+
+  heard.clear();
+  root->removeFromParent();
+  EXPECT_EQ(outer->log, "build(1)drop(1)");
+  EXPECT_EQ(inner->log, "build(1)drop(1)");
+  // The outer view's drop takes the inner one out first, which drops and is heard leaving.
+  EXPECT_EQ(heard, "inner-0 outer-0 ");
+
+  stage->addChild(root);
+  EXPECT_EQ(outer->log, "build(1)drop(1)build(1)");
+}
+
 // Several children put in at once land in their order and each joins the stage as addChildAt
 // would have it; a page of a long list comes in this way.
 TEST(SpriteTest, ChildrenAddedAtOnceKeepTheirOrderAndEachJoinsTheStage) {

@@ -295,5 +295,39 @@ TEST_F(ChatListTest, ANewTextSizeReflowsTheBubblesAndKeepsTheMessageBeingReadInV
   EXPECT_TRUE(inside(messages[0]));
 }
 
+// Wherever the player leaves the view, exactly the entries that reach into it are shown, for
+// short and long lists, with the view at the very top, the very bottom and anywhere between.
+TEST_F(ChatListTest, ExactlyTheEntriesInTheViewAreShownWhereverItRests) {
+  for (const int count : {1, 2, 3, 5, 8, 13, 40}) {
+    list = std::make_shared<ChatList>(*host, 637, 150);
+    stage().addChild(list);
+    std::vector<std::shared_ptr<DayEntry>> days;
+    for (int i = 0; i < count; ++i) {
+      days.push_back(entry(std::make_shared<DayEntry>(*host, "day " + std::to_string(i)), 30));
+      list->addItem(days.back());
+    }
+    auto& scroller = *list->scrollContent();
+    const float end = scroller.maxVerticalScrollPosition();
+    std::vector<float> positions;
+    for (float at = 0; at < end; at += 17) positions.push_back(at);
+    positions.push_back(end);
+    // Down to the end and back up, so entries shown before must be hidden again.
+    const std::vector<float> back(positions.rbegin(), positions.rend());
+    positions.insert(positions.end(), back.begin(), back.end());
+    for (const float at : positions) {
+      scroller.setVerticalScrollPosition(at);
+      list->refreshList();
+      const float top = scroller.verticalScrollPosition();
+      for (int i = 0; i < count; ++i) {
+        const auto& day = days[i];
+        const bool inView = day->y() <= top + 150 && day->y() + day->height() >= top;
+        ASSERT_EQ(day->status() == ChatListEntry::STATUS_SHOWN, inView)
+            << count << " entries, view at " << top << ", entry " << i << " at " << day->y();
+      }
+    }
+    list->removeFromParent();
+  }
+}
+
 }  // namespace
 }  // namespace vedra::chattest

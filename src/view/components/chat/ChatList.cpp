@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <span>
 
 #include "framework/animation/Juggler.h"
 #include "framework/controls/ScrollBar.h"
@@ -12,6 +13,39 @@
 #include "view/components/chat/entries/EmptySpace.h"
 
 namespace vedra {
+namespace {
+
+// The index of the first child whose top lies below limit (the children are stacked top to
+// bottom). Steps that double from both ends, then halving: a band at the top or the bottom of a
+// long history, where the player pages and where the messages arrive, touches only the entries
+// near it, which are the ones in the processor's cache.
+size_t firstBelow(std::span<const std::shared_ptr<fw::DisplayObject>> children, float limit) {
+  const auto above = [&](size_t i) { return children[i]->y() <= limit; };
+  size_t lo = 0, hi = children.size();  // above before lo, below from hi on
+  for (size_t step = 1; lo < hi; step *= 2) {
+    const size_t front = std::min(lo + step, hi) - 1;
+    if (!above(front)) {
+      hi = front;
+      break;
+    }
+    lo = front + 1;
+    if (lo == hi) break;
+    const size_t back = hi - std::min(step, hi - lo);
+    if (above(back)) {
+      lo = back + 1;
+      break;
+    }
+    hi = back;
+  }
+  const auto first = children.begin();
+  return static_cast<size_t>(
+      std::partition_point(first + static_cast<std::ptrdiff_t>(lo),
+                           first + static_cast<std::ptrdiff_t>(hi),
+                           [&](const auto& child) { return child->y() <= limit; }) -
+      first);
+}
+
+}  // namespace
 
 ChatList::ChatList(ChatHost& host, float width, float height) : MainView(host), chat_(host) {
   scroller_ = std::make_shared<fw::ScrollContainer>(width, height, fw::ScrollDirection::Vertical);
@@ -237,13 +271,11 @@ void ChatList::refreshList() {
   const bool moreBelow = scroller_->maxVerticalScrollPosition() - position > band;
   dispatchEventWith(moreBelow ? SHOW_TOPBUTTON : HIDE_TOPBUTTON);
   if (!scroller_) return;  // a listener may have dropped the list
-  // The entries are stacked top to bottom: the band is found by halving, and only it and the
-  // entries shown before are looked at.
+  // The entries are stacked top to bottom: the band is found from both ends of the list at
+  // once, and only it and the entries shown before are looked at.
   auto& content = *scroller_->content();
   const auto& children = content.children();
-  auto after = std::partition_point(children.begin(), children.end(), [&](const auto& child) {
-    return child->y() <= position + band;
-  });
+  const auto after = children.begin() + firstBelow(children, position + band);
   std::vector<std::shared_ptr<ChatListEntry>> visible;
   for (auto it = after; it != children.begin();) {
     --it;

@@ -6,8 +6,33 @@
 
 namespace vedra {
 
+namespace {
+
+const std::string& shownStatus() {
+  static const std::string text = ChatListEntry::STATUS_SHOWN;
+  return text;
+}
+
+const std::string& hiddenStatus() {
+  static const std::string text = ChatListEntry::STATUS_HIDDEN;
+  return text;
+}
+
+}  // namespace
+
 ChatListEntry::ChatListEntry(ChatHost& host, std::string type)
-    : MainView(host), chat(host), type_(std::move(type)) {}
+    : MainView(host), chat(host), type_(std::move(type)), status_(&hiddenStatus()) {}
+
+void ChatListEntry::setStatus(const std::string& status) {
+  if (status == STATUS_SHOWN) {
+    status_ = &shownStatus();
+  } else if (status == STATUS_HIDDEN) {
+    status_ = &hiddenStatus();
+  } else {
+    otherStatus_ = status;
+    status_ = &otherStatus_;
+  }
+}
 
 void ChatListEntry::buildView() {
   photos_.clear();
@@ -29,14 +54,14 @@ void ChatListEntry::rebuildEntry() {
   remeasuring_ = true;
   buildEntry();
   remeasuring_ = false;
-  if (status_ == STATUS_HIDDEN && shown_) releaseUnseen();
+  if (status_ == &hiddenStatus() && shown_) releaseUnseen();
 }
 
 void ChatListEntry::show() {
   for (auto& photo : photos_) {
     if (!photo.image->texture()) photo.image->setTexture(chat.assets().getTexture(photo.texture));
   }
-  status_ = STATUS_SHOWN;
+  status_ = &shownStatus();
   if (showSetsAlpha) setAlpha(1);
   setVisible(true);
   if (shown_) return;
@@ -45,7 +70,7 @@ void ChatListEntry::show() {
 }
 
 void ChatListEntry::hide() {
-  status_ = STATUS_HIDDEN;
+  status_ = &hiddenStatus();
   if (shown_ && showSetsAlpha) setAlpha(0);
   setVisible(false);
   // Just built, an entry is usually shown at once: it keeps its photos until it has been.

@@ -31,8 +31,8 @@ class ChatListEntry : public MainView, public IChatListEntry {
   void show() override;
   void hide() override;
   void dispose() override;
-  const std::string& status() const override { return status_; }
-  void setStatus(const std::string& status) override { status_ = status; }
+  const std::string& status() const override { return *status_; }
+  void setStatus(const std::string& status) override;
   bool inactiveEntry() const override { return inactive_; }
   void setInactiveEntry(bool inactive) override { inactive_ = inactive; }
   float gap() const override { return gap_; }
@@ -85,7 +85,10 @@ class ChatListEntry : public MainView, public IChatListEntry {
   };
   std::vector<Photo> photos_;
   std::string type_;
-  std::string status_ = STATUS_HIDDEN;
+  // One of the two texts all entries share (a long history holds no copy of them), or
+  // otherStatus_ for any other one given.
+  const std::string* status_;
+  std::string otherStatus_;
   bool inactive_ = false;
   float gap_ = 0;
   bool shown_ = false;
