@@ -114,23 +114,26 @@ TEST(EventLoop, AnIdleLoopOnAFastClockSleepsOnlyTheRealShareOfItsWait) {
 TEST(EventLoop, AStepWithSlackWaitsForTheLoopsNextWakeUpInsteadOfWakingItAlone) {
   {
     EventLoop loop;  // real clock
-    std::vector<int64_t> strict, slack;
+    // Which turn of the loop each firing came in: the step fires first (its deadline is the
+    // earlier one), so their clock readings may differ on a busy machine.
+    int turn = 0;
+    std::vector<int> strict, slack;
     loop.setInterval(50, [&] {
-      strict.push_back(loop.now());
+      strict.push_back(turn);
       if (strict.size() == 10) loop.quit();
     });
-    loop.setInterval(40, 40, [&] { slack.push_back(loop.now()); });
+    loop.setInterval(40, 40, [&] { slack.push_back(turn); });
     const auto started = std::chrono::steady_clock::now();
     while (!loop.quitting() &&
            std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
       loop.runOnce(-1);
+      ++turn;
     }
     ASSERT_EQ(strict.size(), 10u);
     EXPECT_GE(slack.size(), 9u);  // none is lost
-    for (int64_t at : slack) {
-      EXPECT_TRUE(std::any_of(strict.begin(), strict.end(),
-                              [at](int64_t s) { return at >= s && at <= s + 1; }))
-          << "a step at " << at << " ms woke the loop by itself";
+    for (int at : slack) {
+      EXPECT_TRUE(std::find(strict.begin(), strict.end(), at) != strict.end())
+          << "a step in turn " << at << " woke the loop by itself";
     }
   }
   {
