@@ -366,6 +366,24 @@ TEST_F(HeadlessScene, TextOfEverySizeSharesTheGlyphPagesAndDrawsAsIfAlone) {
   }
 }
 
+// The start readies its first screen's pictures while it waits: drawn later, they look the same.
+TEST_F(HeadlessScene, APreparedPictureIsMadeAtOnceAndDrawsAsOneMadeAtItsFirstDraw) {
+  auto frame = [&](const std::shared_ptr<Texture>& texture) {
+    auto image = stage_->addChild(std::make_shared<Image>(texture));
+    image->setPosition(7, 9);
+    image->setSize(120, 60);
+    stage_->draw();
+    auto* px = static_cast<const uint32_t*>(surface_->pixels);
+    std::vector<uint32_t> pixels(px, px + surface_->h * surface_->pitch / 4);
+    image->removeFromParent();
+    return pixels;
+  };
+  auto prepared = bubbleTexture();
+  stage_->prepare(prepared);
+  EXPECT_NE(prepared->source()->handle(), nullptr) << "made before any frame";
+  EXPECT_EQ(frame(prepared), frame(bubbleTexture()));
+}
+
 TEST_F(HeadlessScene, DemoSceneScreenshot) {
   // Not a check of pixels: writes the scene for a person to look at.
   FontLibrary::instance().add("Lato-Light",
