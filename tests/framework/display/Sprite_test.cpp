@@ -136,11 +136,13 @@ TEST(SpriteTest, AViewBuildsBeforeItsStageListenersAndDropsBeforeTheyHearItLeave
   std::string heard;
   for (const auto& view : {outer, inner}) {
     const std::string name = view == outer ? "outer" : "inner";
-    view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, view](Event&) {
-      heard += name + "+" + std::to_string(view->numChildren()) + " ";
+    // Not the view itself: a listener holding its own view would keep both alive forever.
+    HookedView* seen = view.get();
+    view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, seen](Event&) {
+      heard += name + "+" + std::to_string(seen->numChildren()) + " ";
     });
-    view->addEventListener(DisplayObject::REMOVED_FROM_STAGE, [&heard, name, view](Event&) {
-      heard += name + "-" + std::to_string(view->numChildren()) + " ";
+    view->addEventListener(DisplayObject::REMOVED_FROM_STAGE, [&heard, name, seen](Event&) {
+      heard += name + "-" + std::to_string(seen->numChildren()) + " ";
     });
   }
   inner->addEventListener(DisplayObject::ADDED_TO_STAGE, [&](Event&) {
