@@ -377,7 +377,7 @@ void App::lookAhead() {
       active->default_type = 1;
     }
     lookAheadSources_ = lookSources(*active);
-    assets().enqueue(lookAheadSources_);
+    assets().enqueueToShow(lookAheadSources_);
     lookAhead_ = startLoadAhead();
   }),
              false);
@@ -527,7 +527,7 @@ std::vector<std::string> App::lookSources(const ChatType& type) const {
 // ones of the same name and so load last; from: the preloader's share so far.
 void App::loadLook(double from, bool withLook) {
   AssetManager& am = assets();
-  if (withLook) am.enqueue(lookSources(*activeChatType_));
+  if (withLook) am.enqueueToShow(lookSources(*activeChatType_));
   am.enqueueStorage("assets/files/");
   am.loadQueue(gameLifetime_.wrap([this, from](double progress) {
     if (preloader_) preloader_->setProgress(from + (1 - from) * progress);

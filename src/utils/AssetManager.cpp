@@ -229,6 +229,12 @@ void AssetManager::enqueue(const std::vector<std::string>& items) {
   for (const auto& item : items) enqueue(item);
 }
 
+void AssetManager::enqueueToShow(const std::vector<std::string>& items) {
+  const size_t from = queue_.size();
+  enqueue(items);
+  for (size_t i = from; i < queue_.size(); ++i) queue_[i].decodeAhead = true;
+}
+
 void AssetManager::enqueueStorage(const std::string& item) {
   if (item.empty() || isRemote(item) || item.front() == '/') {
     enqueue(item);
@@ -335,13 +341,17 @@ void AssetManager::decodeOnWorker(const std::shared_ptr<Load>& load, size_t inde
   if (audio_) audio = audio_->weak_from_this().lock();
   fw::EventLoop* loop = &loop_;
   pool_->run([loop, path = entry.source, name = entry.name, bytes = std::move(bytes),
-              extension = std::move(extension), audio = std::move(audio),
+              extension = std::move(extension), audio = std::move(audio), ahead = entry.decodeAhead,
               done = whenDone(load, index)]() mutable {
     if (!bytes) bytes = fw::AssetLoader::readFile(path);  // logs why it cannot
     Decoded decoded;
     if (bytes) {
       Kind kind = kindOf(extension, *bytes);  // before the bytes move into decode
       decoded = decode(kind, name, withoutQuery(path), std::move(*bytes), audio);
+      if (ahead && decoded.kind == Kind::Picture) {
+        decoded.texture =
+            fw::Texture::fromBytes(decoded.bytes.data(), decoded.bytes.size(), withoutQuery(path));
+      }
     }
     decoded.audio = std::move(audio);
     loop->post([done, decoded = std::move(decoded)]() mutable { done(std::move(decoded)); });
@@ -379,7 +389,8 @@ void AssetManager::registerAll(const std::shared_ptr<Load>& load) {
         pictures_.erase(name);
         break;
       case Kind::Picture:
-        pictures_[name] = PictureFile{withoutQuery(load->entries[i].source), std::move(d.bytes)};
+        pictures_[name] = PictureFile{
+            withoutQuery(load->entries[i].source), std::move(d.bytes), {}, std::move(d.texture)};
         textures_.erase(name);
         break;
       case Kind::Sound:
@@ -593,6 +604,12 @@ std::shared_ptr<fw::Texture> AssetManager::decodePicture(const std::string& name
   if (it == pictures_.end()) return nullptr;
   PictureFile& file = it->second;
   if (auto shown = file.decoded.lock()) return shown;
+  if (file.ahead) {
+    // From now on held by what shows it, as every other picture.
+    std::shared_ptr<fw::Texture> texture = std::move(file.ahead);
+    file.decoded = texture;
+    return texture;
+  }
   auto texture = fw::Texture::fromBytes(file.bytes.data(), file.bytes.size(),
                                         file.what);  // logs why it cannot
   if (!texture) {

@@ -97,6 +97,9 @@ class AssetManager {
   void enqueue(const std::vector<std::string>& items);
   // The same for a path relative to the private storage ("assets/files/").
   void enqueueStorage(const std::string& item);
+  // As enqueue, for what the next screen shows at once (the chat's background): its JPEG
+  // pictures are decoded during the load as well, not on the UI thread when first shown.
+  void enqueueToShow(const std::vector<std::string>& items);
   size_t queueSize() const { return queue_.size(); }
 
   // Loads everything queued so far and empties the queue at once. onProgress gets rising values
@@ -150,6 +153,7 @@ class AssetManager {
     std::string name;
     std::string source;  // absolute path or address
     bool remote = false;
+    bool decodeAhead = false;  // a picture decoded during the load
   };
   struct Decoded;
   struct Load;
@@ -157,6 +161,7 @@ class AssetManager {
     std::string what;  // the source, for log lines
     Bytes bytes;
     std::weak_ptr<fw::Texture> decoded;  // while an image still shows it
+    std::shared_ptr<fw::Texture> ahead;  // decoded during its load, until first asked for
   };
 
   void enqueueResolved(const std::string& item, const std::string& path);

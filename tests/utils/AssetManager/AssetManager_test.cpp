@@ -328,23 +328,27 @@ TEST_F(AssetManagerTest, JpegPicturesAreDecodedWhenFirstAskedFor) {
   EXPECT_EQ(manager_->getTextureNames("s"), std::vector<std::string>{});
 }
 
-// A long game shows many photos; only the ones on screen may hold their pixels.
-TEST_F(AssetManagerTest, APhotoNoImageShowsAnyMoreLetsGoOfItsPixels) {
+// A long game shows many photos; only the ones on screen may hold their pixels. The chat's
+// background is decoded during its load instead, and from its first showing on held the same.
+TEST_F(AssetManagerTest, APhotoNoImageShowsAnyMoreLetsGoOfItsPixelsEvenOneDecodedAhead) {
   write("install/pics/photo.jpg", jpgBytes(8, 6));
+  write("install/bgs/backdrop.jpg", jpgBytes(8, 6));
   manager_->enqueue("pics");
+  manager_->enqueueToShow({"bgs"});
   load();
-  EXPECT_TRUE(manager_->hasTexture("photo"));
   EXPECT_FALSE(manager_->hasTexture("nothing"));
-
-  auto image = manager_->getTextureAsImage("photo");
-  std::weak_ptr<fw::Texture> decoded = manager_->getTexture("photo");
-  EXPECT_EQ(manager_->getTexture("photo"), decoded.lock());  // one copy while it is shown
-  image.reset();
-  EXPECT_TRUE(decoded.expired());
-  auto again = manager_->getTexture("photo");  // decoded anew from the file it kept
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->width(), 8);
-  EXPECT_TRUE(manager_->hasTexture("photo"));
+  for (const char* name : {"photo", "backdrop"}) {
+    EXPECT_TRUE(manager_->hasTexture(name));
+    auto image = manager_->getTextureAsImage(name);
+    std::weak_ptr<fw::Texture> decoded = manager_->getTexture(name);
+    EXPECT_EQ(manager_->getTexture(name), decoded.lock()) << name << ": one copy while shown";
+    image.reset();
+    EXPECT_TRUE(decoded.expired()) << name;
+    auto again = manager_->getTexture(name);  // decoded anew from the file it kept
+    ASSERT_NE(again, nullptr) << name;
+    EXPECT_EQ(again->width(), 8);
+    EXPECT_TRUE(manager_->hasTexture(name));
+  }
 }
 
 TEST_F(AssetManagerTest, ProgressRisesThroughTheDescriptionStepsToASingleOne) {
