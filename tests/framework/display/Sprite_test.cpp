@@ -134,8 +134,8 @@ TEST(SpriteTest, AViewBuildsBeforeItsStageListenersAndDropsBeforeTheyHearItLeave
   auto outer = root->addChild(std::make_shared<HookedView>());
   auto inner = outer->addChild(std::make_shared<HookedView>());
   std::string heard;
-  for (const auto& view : {outer, inner}) {
-    const std::string name = view == outer ? "outer" : "inner";
+  for (HookedView* view : {outer.get(), inner.get()}) {
+    const std::string name = view == outer.get() ? "outer" : "inner";
     view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, view](Event&) {
       heard += name + "+" + std::to_string(view->numChildren()) + " ";
     });
