@@ -14,7 +14,9 @@
 #include "framework/audio/SoundChannel.h"
 #include "framework/controls/StageJuggler.h"
 #include "framework/core/Files.h"
+#include "framework/display/GlyphAtlas.h"
 #include "framework/display/Image.h"
+#include "framework/display/Renderer.h"
 #include "framework/display/Stage.h"
 #include "framework/services/UrlOpener.h"
 #include "model/AchievementsModel.h"
@@ -99,11 +101,19 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
   useDatabase();
   // The glyphs the last start's first picture needed are made while the story's key is derived,
   // each font's as soon as it is in.
-  glyphWarmup_ = std::make_unique<fw::GlyphWarmup>(loop_);
+  glyphWarmup_ = std::make_unique<fw::GlyphWarmup>(loop_, lifetime_.wrap([this] {
+    if (fw::Renderer* renderer = stage_.renderer()) {
+      const fw::GlyphPages& pages = fw::GlyphPages::instance();
+      for (int i = 0; i < pages.count(); ++i) renderer->prepare(pages.page(i).get());
+    }
+  }));
   if (!options_.storageDir.empty()) {
     glyphPlan_ = fw::files::readText(fw::files::join(options_.storageDir, GLYPH_PLAN)).value_or("");
     glyphWarmup_->plan(glyphPlan_);
   }
+  // The look's pictures get their renderer copies as they come in, not in the first frame.
+  assets.setToShowReady(lifetime_.wrap(
+      [this](const std::shared_ptr<fw::Texture>& texture) { stage_.prepare(texture); }));
   assets.setFontAdded(
       lifetime_.wrap([this](const std::string& name) { glyphWarmup_->fontArrived(name); }));
   loadAhead();

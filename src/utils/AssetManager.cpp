@@ -385,10 +385,12 @@ void AssetManager::registerAll(const std::shared_ptr<Load>& load) {
       case Kind::Missing:
         break;
       case Kind::Texture:
+        if (load->entries[i].decodeAhead && toShowReady_) toShowReady_(d.texture);
         textures_[name] = std::move(d.texture);
         pictures_.erase(name);
         break;
       case Kind::Picture:
+        if (d.texture && toShowReady_) toShowReady_(d.texture);
         pictures_[name] = PictureFile{
             withoutQuery(load->entries[i].source), std::move(d.bytes), {}, std::move(d.texture)};
         textures_.erase(name);

@@ -85,6 +85,11 @@ class AssetManager {
   // Sounds need an audio system to decode; without one they are known by their length only.
   void setAudio(fw::Audio* audio) { audio_ = audio; }
   void setHttpClient(fw::HttpClient* http) { http_ = http; }
+  // Told each picture of enqueueToShow once it is in, so its renderer copy can be made before
+  // the screen needs it (UI thread).
+  void setToShowReady(std::function<void(const std::shared_ptr<fw::Texture>&)> ready) {
+    toShowReady_ = std::move(ready);
+  }
   // Told each font's name once it is in the FontLibrary (UI thread).
   void setFontAdded(std::function<void(const std::string& name)> fontAdded) {
     fontAdded_ = std::move(fontAdded);
@@ -190,6 +195,7 @@ class AssetManager {
 
   fw::EventLoop& loop_;
   std::function<void(const std::string&)> fontAdded_;
+  std::function<void(const std::shared_ptr<fw::Texture>&)> toShowReady_;
   fw::Audio* audio_;
   fw::HttpClient* http_;
   std::string installDir_;

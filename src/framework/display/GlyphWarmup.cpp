@@ -69,6 +69,7 @@ void GlyphWarmup::warmNext(std::string name) {
       for (char32_t cp : size.characters) atlas->glyph(cp);
     }
   }
+  if (afterStep_) afterStep_();
   if (plan_.count(name)) loop_.post(lifetime_.wrap([this, name] { warmNext(name); }));
 }
 

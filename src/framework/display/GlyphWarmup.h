@@ -6,6 +6,7 @@
 // each font arrives, so its first picture finds them made. What it describes is only a guess
 // of the next start's text: a wrong or damaged list costs some idle work, never a wrong glyph.
 // UI thread only.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ class GlyphWarmup {
   // A line per font size in use: "font name<TAB>pixel size<TAB>the characters (UTF-8)".
   static std::string describe();
 
-  explicit GlyphWarmup(EventLoop& loop) : loop_(loop) {}
+  // `afterStep` runs after each font size is made (to ready the glyph pages for drawing).
+  explicit GlyphWarmup(EventLoop& loop, std::function<void()> afterStep = {})
+      : loop_(loop), afterStep_(std::move(afterStep)) {}
   // What to rasterise, as describe() wrote it; lines that do not parse are passed over.
   void plan(const std::string& described);
   // Rasterises what the plan holds for a font that has just come into the FontLibrary: one font
@@ -41,6 +44,7 @@ class GlyphWarmup {
   void warmNext(std::string name);
 
   EventLoop& loop_;
+  std::function<void()> afterStep_;
   std::map<std::string, std::vector<Size>> plan_;  // by font name
   Lifetime lifetime_;                              // last: posted steps end with it
 };

@@ -8,11 +8,12 @@
 
 namespace fw {
 
-// The picture blurred at the radius last drawn; a tween easing the blur makes a new one per
-// step, a still blur reuses it.
+// The picture blurred at the radius last drawn, over the part of it that was shown; a tween
+// easing the blur makes a new one per step, a still blur reuses it while what shows stays inside.
 struct Image::BlurCache {
   std::shared_ptr<Texture> of;
   float radiusX = -1, radiusY = -1;
+  Rect covered;  // region pixels the blurred copy holds
   std::shared_ptr<Texture> blurred;
 };
 
@@ -84,24 +85,72 @@ DisplayObject* Image::hitTest(Point local) {
   return DisplayObject::hitTest(local);
 }
 
-const Texture* Image::blurredTexture(float radiusX, float radiusY) {
+const Texture* Image::blurredCopy() const {
+  return blur_ ? blur_->blurred.get() : nullptr;
+}
+
+Rect Image::placed(const Texture& tex) const {
+  const Rect& r = tex.region();
+  if (const auto& f = tex.frame()) {
+    float fx = width_ / f->width, fy = height_ / f->height;
+    return {-f->x * fx, -f->y * fy, r.width * fx, r.height * fy};
+  }
+  return {0, 0, width_, height_};
+}
+
+Rect Image::shownPart(const Painter& painter) const {
+  const Rect& r = texture_->region();
+  const Rect whole{0, 0, r.width, r.height};
+  if (scale9Grid_) return whole;  // stretched pieces: every pixel may be anywhere
+  const Rect local = placed(*texture_);
+  if (local.empty()) return whole;
+  Rect seen = painter.matrix().inverted().transformBounds(painter.visible());
+  seen = Rect::intersection(local, seen);
+  if (!std::isfinite(seen.x + seen.y + seen.width + seen.height)) return whole;
+  if (seen.empty()) return {};
+  float px = r.width / local.width, py = r.height / local.height;
+  float left = std::floor((seen.x - local.x) * px), top = std::floor((seen.y - local.y) * py);
+  float right = std::ceil((seen.right() - local.x) * px);
+  float bottom = std::ceil((seen.bottom() - local.y) * py);
+  return Rect::intersection(whole, {left, top, right - left, bottom - top});
+}
+
+const Texture* Image::blurredTexture(float radiusX, float radiusY, const Rect& shown) {
   // Quarter pixels are finer than the eye can tell and keep still blurs cached.
   radiusX = std::round(radiusX * 4) / 4;
   radiusY = std::round(radiusY * 4) / 4;
   if (radiusX <= 0 && radiusY <= 0) return texture_.get();
+  if (shown.empty()) return texture_.get();  // clipped away: nothing of it is drawn
+  // A picture in a small frame (a photo in the chat) is blurred only where it shows: the whole
+  // of a 640 x 1136 one would take 11 MB of work memory for every step of its fade.
+  const Rect& r = texture_->region();
+  const float reachX = static_cast<float>(PixelFilters::blurReach(radiusX));
+  const float reachY = static_cast<float>(PixelFilters::blurReach(radiusY));
+  const Rect part = Rect::intersection(
+      {0, 0, r.width, r.height},
+      {shown.x - reachX, shown.y - reachY, shown.width + 2 * reachX, shown.height + 2 * reachY});
   if (!blur_) blur_ = std::make_unique<BlurCache>();
-  if (blur_->of == texture_ && blur_->radiusX == radiusX && blur_->radiusY == radiusY) {
+  if (blur_->of == texture_ && blur_->radiusX == radiusX && blur_->radiusY == radiusY &&
+      Rect::united(blur_->covered, part) == blur_->covered) {
     return blur_->blurred ? blur_->blurred.get() : texture_.get();
   }
   blur_->of = texture_;
   blur_->radiusX = radiusX;
   blur_->radiusY = radiusY;
+  blur_->covered = part;
   blur_->blurred.reset();
-  SDL_Surface* pixels =
-      PixelFilters::blur(texture_->source()->surface(), texture_->region(), radiusX, radiusY);
+  SDL_Surface* pixels = PixelFilters::blur(texture_->source()->surface(),
+                                           {r.x + part.x, r.y + part.y, part.width, part.height},
+                                           radiusX, radiusY);
   if (auto source = TextureSource::fromSurface(pixels)) {
-    Rect whole{0, 0, static_cast<float>(source->width()), static_cast<float>(source->height())};
-    blur_->blurred = std::make_shared<Texture>(std::move(source), whole, texture_->frame());
+    Rect all{0, 0, static_cast<float>(source->width()), static_cast<float>(source->height())};
+    std::optional<Rect> frame = texture_->frame();
+    if (part.width != r.width || part.height != r.height) {
+      // The part sits where it sat in the picture: its corner moves in by its offset.
+      Rect box = frame.value_or(Rect{0, 0, r.width, r.height});
+      frame = Rect{box.x - part.x, box.y - part.y, box.width, box.height};
+    }
+    blur_->blurred = std::make_shared<Texture>(std::move(source), all, frame);
   }
   return blur_->blurred ? blur_->blurred.get() : texture_.get();
 }
@@ -113,7 +162,9 @@ void Image::render(Painter& painter, float parentAlpha) {
     // The blur is given in output pixels; the picture may be drawn larger or smaller.
     float s = painter.matrix().uniformScale();
     float sx = s * width_ / tex->width(), sy = s * height_ / tex->height();
-    if (sx > 0 && sy > 0) tex = blurredTexture(painter.blurX() / sx, painter.blurY() / sy);
+    if (sx > 0 && sy > 0) {
+      tex = blurredTexture(painter.blurX() / sx, painter.blurY() / sy, shownPart(painter));
+    }
   } else if (blur_) {
     blur_.reset();  // sharp again: the blurred copy is not kept for a blur that may never come
   }
@@ -127,12 +178,7 @@ void Image::render(Painter& painter, float parentAlpha) {
   Painter::Piece pieces[9];
   int count = 0;
   if (!scale9Grid_) {
-    Rect local{0, 0, width_, height_};
-    if (const auto& f = tex->frame()) {
-      float fx = width_ / f->width, fy = height_ / f->height;
-      local = {-f->x * fx, -f->y * fy, r.width * fx, r.height * fy};
-    }
-    pieces[count++] = {local, uvOf(0, 0, r.width, r.height)};
+    pieces[count++] = {placed(*tex), uvOf(0, 0, r.width, r.height)};
   } else {
     float tw = r.width, th = r.height;
     Rect g = Rect::intersection(*scale9Grid_, {0, 0, tw, th});

@@ -39,13 +39,20 @@ class Image : public DisplayObject {
 
   DisplayObject* hitTest(Point local) override;
   void render(Painter& painter, float parentAlpha) override;
+  // The blurred copy drawn in the texture's place while a blur is on (nullptr when sharp): only
+  // the part the clip lets show, with the blur's reach around it.
+  const Texture* blurredCopy() const;
 
  protected:
   Rect localBounds() const override { return {0, 0, width_, height_}; }
 
  private:
   struct BlurCache;
-  const Texture* blurredTexture(float radiusX, float radiusY);
+  // `shown`: the part of the texture's region (its pixels, from its corner) that is drawn.
+  const Texture* blurredTexture(float radiusX, float radiusY, const Rect& shown);
+  Rect shownPart(const Painter& painter) const;
+  // Where the texture's region lands in the image (a trimmed region sits inside its frame).
+  Rect placed(const Texture& tex) const;
 
   std::shared_ptr<Texture> texture_;
   float width_ = 0;

@@ -62,6 +62,12 @@ void Painter::clipTo(const Rect& local) {
   clip_ = clip_ ? Rect::intersection(*clip_, pixels) : pixels;
 }
 
+Rect Painter::visible() const {
+  return clip_ ? *clip_
+               : Rect{0, 0, static_cast<float>(renderer_.outputWidth()),
+                      static_cast<float>(renderer_.outputHeight())};
+}
+
 void Painter::addPieces(const TextureSource* texture, const Piece* pieces, int count, uint32_t rgb,
                         float alpha) {
   float r = ((rgb >> 16) & 255) / 255.0f, g = ((rgb >> 8) & 255) / 255.0f, b = (rgb & 255) / 255.0f;
@@ -99,9 +105,7 @@ void Painter::addQuad(const TextureSource* texture, BlendMode blend, const Piece
   float maxX = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
   float minY = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
   float maxY = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
-  Rect visible = clip_ ? *clip_
-                       : Rect{0, 0, static_cast<float>(renderer_.outputWidth()),
-                              static_cast<float>(renderer_.outputHeight())};
+  const Rect visible = this->visible();
   if (!std::isfinite(minX + maxX + minY + maxY)) return;  // NaN or infinite sizes: nothing
   if (maxX <= visible.x || minX >= visible.right() || maxY <= visible.y ||
       minY >= visible.bottom()) {

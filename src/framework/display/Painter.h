@@ -42,6 +42,8 @@ class Painter {
   void clipTo(const Rect& local);
   // False when the clip leaves nothing to draw.
   bool clipVisible() const { return !clip_ || !clip_->empty(); }
+  // The part of the output still drawn into, in output pixels: the clip, or the whole output.
+  Rect visible() const;
 
   const Matrix& matrix() const { return matrix_; }
   float blurX() const { return blurX_; }  // output pixels

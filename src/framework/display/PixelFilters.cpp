@@ -47,7 +47,17 @@ void boxPass(std::vector<float>& pixels, std::vector<float>& line, int w, int h,
   }
 }
 
+float clampSigma(float sigma) {
+  return std::max(sigma, 0.01f);
+}
+
 }  // namespace
+
+int PixelFilters::blurReach(float sigma) {
+  int radii[3];
+  boxesForGauss(clampSigma(sigma), radii);
+  return radii[0] + radii[1] + radii[2];
+}
 
 SDL_Surface* PixelFilters::blur(SDL_Surface* source, const Rect& region, float sigmaX,
                                 float sigmaY) {
@@ -81,8 +91,8 @@ SDL_Surface* PixelFilters::blur(SDL_Surface* source, const Rect& region, float s
   }
   SDL_UnlockSurface(source);
   int rx[3], ry[3];
-  boxesForGauss(std::max(sigmaX, 0.01f), rx);
-  boxesForGauss(std::max(sigmaY, 0.01f), ry);
+  boxesForGauss(clampSigma(sigmaX), rx);
+  boxesForGauss(clampSigma(sigmaY), ry);
   for (int pass = 0; pass < 3; ++pass) {
     if (rx[pass] > 0) boxPass(a, line, w, h, rx[pass], true);
     if (ry[pass] > 0) boxPass(a, line, w, h, ry[pass], false);

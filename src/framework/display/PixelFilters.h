@@ -13,6 +13,9 @@ class PixelFilters {
   // A new ARGB8888 surface: `region` of `source` blurred with standard deviations sigmaX and
   // sigmaY (pixels); edges repeat their border pixels. nullptr (logged) on failure.
   static SDL_Surface* blur(SDL_Surface* source, const Rect& region, float sigmaX, float sigmaY);
+  // How far (pixels) a pixel reaches into a blur of sigma: a part blurred with this much of its
+  // surroundings around it comes out as it does in a blur of the whole picture.
+  static int blurReach(float sigma);
 };
 
 }  // namespace fw

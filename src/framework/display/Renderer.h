@@ -38,6 +38,9 @@ class Renderer {
   virtual void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
                              int numVertices, const int* indices, int numIndices) = 0;
   virtual void endFrame() = 0;
+  // Makes what drawing the texture needs (the renderer's own copy of it) now, while nothing
+  // waits, instead of at its first draw.
+  virtual void prepare(const TextureSource* texture) { (void)texture; }
 };
 
 }  // namespace fw

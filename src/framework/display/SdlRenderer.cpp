@@ -180,10 +180,10 @@ SDL_Texture* SdlRenderer::textureFor(const TextureSource* source) {
   if (!handle || handle->renderer != renderer_ || handle->registry.expired()) {
     // A software texture is the pixels in memory: made streaming, the source can keep its
     // pixels in it instead of beside it.
-    SDL_Texture* texture = SDL_CreateTexture(
-        renderer_, SDL_PIXELFORMAT_ARGB8888,
-        software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, source->width(),
-        source->height());
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                          software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          source->width(), source->height());
     if (!texture) {
       Log::error(str("renderer: no texture of ", source->width(), "x", source->height(), ": ",
                      SDL_GetError()));
@@ -211,6 +211,10 @@ SDL_Texture* SdlRenderer::textureFor(const TextureSource* source) {
     handle->version = source->version();
   }
   return handle->texture;
+}
+
+void SdlRenderer::prepare(const TextureSource* texture) {
+  if (texture) textureFor(texture);
 }
 
 void SdlRenderer::drawTriangles(const TextureSource* source, BlendMode blend,

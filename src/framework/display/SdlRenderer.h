@@ -37,6 +37,7 @@ class SdlRenderer : public Renderer {
   void drawTriangles(const TextureSource* texture, BlendMode blend, const Vertex* vertices,
                      int numVertices, const int* indices, int numIndices) override;
   void endFrame() override;
+  void prepare(const TextureSource* texture) override;
 
   // The pixels drawn last, as a new ARGB8888 surface (nullptr on failure, logged).
   SDL_Surface* readPixels() const;

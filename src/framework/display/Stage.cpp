@@ -178,6 +178,10 @@ void Stage::draw() {
   render(true);
 }
 
+void Stage::prepare(const std::shared_ptr<Texture>& texture) {
+  if (renderer_ && texture && texture->source()) renderer_->prepare(texture->source().get());
+}
+
 void Stage::render(bool whole) {
   dirty_ = false;
   if (!renderer_) return;
@@ -204,8 +208,8 @@ void Stage::render(bool whole) {
       lastFrame_ = current;  // the same pixels: nothing to send
       return;
     }
-    if (areas.size() == 1 && areas[0] == Rect{0, 0, float(list.outputWidth()),
-                                              float(list.outputHeight())}) {
+    if (areas.size() == 1 &&
+        areas[0] == Rect{0, 0, float(list.outputWidth()), float(list.outputHeight())}) {
       areas.clear();
     }
   }

@@ -28,6 +28,7 @@
 #include "framework/display/KeyEvent.h"
 #include "framework/display/Painter.h"
 #include "framework/display/Sprite.h"
+#include "framework/display/Texture.h"
 #include "framework/display/Touch.h"
 
 namespace fw {
@@ -85,6 +86,9 @@ class Stage : public Sprite {
   bool needsRedraw() const { return dirty_; }
   void setRenderer(Renderer* renderer);
   Renderer* renderer() const { return renderer_; }
+  // Has the renderer make its copy of a picture now (see Renderer::prepare); without a
+  // renderer this does nothing.
+  void prepare(const std::shared_ptr<Texture>& texture);
   // One frame: tickers, then drawing if needed. Returns whether a ticker wants more frames.
   bool frame(int64_t dtMs);
   // Runs fn once at the end of the next frame, after its drawing (if it drew); a frame is
@@ -163,8 +167,8 @@ class Stage : public Sprite {
   Renderer* renderer_ = nullptr;
   uint64_t framesRendered_ = 0;
   FrameStats stats_;
-  DrawList frames_[2];        // this frame's draws and the last drawn one's
-  int lastFrame_ = -1;        // index of the last drawn one, -1: none on this renderer
+  DrawList frames_[2];  // this frame's draws and the last drawn one's
+  int lastFrame_ = -1;  // index of the last drawn one, -1: none on this renderer
   std::vector<Rect> lastAreas_;
 
   std::map<int, TouchState> touches_;

@@ -16,9 +16,11 @@
 #include "framework/display/FontLibrary.h"
 #include "framework/display/GlyphAtlas.h"
 #include "framework/display/Image.h"
+#include "framework/display/PixelFilters.h"
 #include "framework/display/Quad.h"
 #include "framework/display/Stage.h"
 #include "framework/display/TextField.h"
+#include "framework/display/TextureSource.h"
 
 namespace fw {
 namespace {
@@ -178,6 +180,88 @@ TEST_F(HeadlessScene, BlurSoftensEdgesAndEasesBackToSharp) {
   EXPECT_TRUE(near(pixel(21, 20), 255, 255, 255));
 }
 
+// A photo in a small frame: only the part that shows (with the blur's reach around it) is
+// blurred, and it comes out as the same part of a blur of the whole picture.
+TEST_F(HeadlessScene, ABlurredPictureInASmallFrameBlursOnlyWhatShowsAndLooksTheSame) {
+  std::vector<uint32_t> px(300 * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      // Squares with edges the blur softens but keeps steep, over a slow ramp.
+      bool check = ((x / 16) + (y / 16)) % 2 == 0;
+      px[y * 300 + x] = (check ? 0xFF2060C0 : 0xFFE0C040) ^ static_cast<uint32_t>(y * 255 / 400);
+    }
+  }
+  auto photo = Texture::fromPixels(300, 400, px.data());
+  // The same picture trimmed out of an atlas: its region sits 20, 30 into a 340 x 460 box.
+  auto trimmed = Texture::subTexture(photo, {0, 0, 300, 400}, Rect{-20, -30, 340, 460});
+  ASSERT_NE(trimmed, nullptr);
+  struct Case {
+    const char* name;
+    std::shared_ptr<Texture> texture;
+    float scale;
+  } cases[] = {{"plain at 1:1", photo, 1}, {"trimmed at 1:1", trimmed, 1},
+               {"trimmed, drawn larger", trimmed, 1.5f}};
+  const Rect window{40, 60, 80, 90};  // the frame, on the stage
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frame = stage_->addChild(std::make_shared<Sprite>());
+    frame->setPosition(window.x, window.y);
+    auto picture = frame->addChild(std::make_shared<Image>(c.texture));
+    picture->setScale(c.scale);
+    picture->setPosition(-100, -150);
+    picture->setBlurFilter(std::make_shared<BlurFilter>(6));
+    auto shown = [&] {
+      stage_->draw();
+      std::vector<uint32_t> out;
+      for (int y = 0; y < window.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) +
+                                                (static_cast<int>(window.y) + y) * surface_->pitch);
+        out.insert(out.end(), row + static_cast<int>(window.x),
+                   row + static_cast<int>(window.x + window.width));
+      }
+      return out;
+    };
+    frame->setClipRect(Rect{0, 0, window.width, window.height});
+    const std::vector<uint32_t> framed = shown();
+    const Texture* copy = picture->blurredCopy();
+    ASSERT_NE(copy, nullptr);
+    const float sigma = 6 / c.scale;  // in the picture's own pixels
+    const int reach = PixelFilters::blurReach(sigma) + 2;  // and the part's rounding
+    EXPECT_LE(copy->source()->width(), window.width / c.scale + 2 * reach);
+    EXPECT_LE(copy->source()->height(), window.height / c.scale + 2 * reach);
+
+    // What the frame showed when the whole picture was blurred.
+    auto all = TextureSource::fromSurface(
+        PixelFilters::blur(photo->source()->surface(), photo->region(), sigma, sigma));
+    ASSERT_NE(all, nullptr);
+    picture->setBlurFilter(nullptr);
+    picture->setTexture(std::make_shared<Texture>(all, Rect{0, 0, 300, 400}, c.texture->frame()));
+    const std::vector<uint32_t> before = shown();
+    // Drawn larger, SDL's scaling rounds where it starts taking source pixels by where the drawn
+    // part starts, so a few pixels are resampled a fraction of a pixel apart; none is moved.
+    int worst = 0;
+    double sum = 0;
+    for (size_t i = 0; i < framed.size(); ++i) {
+      for (int shift : {0, 8, 16}) {
+        int d = std::abs(int((framed[i] >> shift) & 255) - int((before[i] >> shift) & 255));
+        worst = std::max(worst, d);
+        sum += d;
+      }
+    }
+    EXPECT_LE(worst, c.scale == 1 ? 1 : 10);
+    EXPECT_LT(sum / (3.0 * framed.size()), c.scale == 1 ? 0.1 : 1.0);
+
+    // Out of its frame the whole picture shows, and is blurred.
+    picture->setTexture(c.texture);
+    picture->setBlurFilter(std::make_shared<BlurFilter>(6));
+    frame->setClipRect(std::nullopt);
+    shown();
+    ASSERT_NE(picture->blurredCopy(), nullptr);
+    EXPECT_GT(picture->blurredCopy()->source()->height(), 300);
+    stage_->removeChildren();
+  }
+}
+
 TEST_F(HeadlessScene, AbsurdSizesAndPositionsDrawNothingOrWhatIsVisible) {
   const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0, -50};
   FontLibrary::instance().add("Lato-Light",
@@ -280,6 +364,24 @@ TEST_F(HeadlessScene, TextOfEverySizeSharesTheGlyphPagesAndDrawsAsIfAlone) {
   for (const char* name : {"Shared-First", "Shared-Sizes", "Shared-Again"}) {
     FontLibrary::instance().remove(name);
   }
+}
+
+// The start readies its first screen's pictures while it waits: drawn later, they look the same.
+TEST_F(HeadlessScene, APreparedPictureIsMadeAtOnceAndDrawsAsOneMadeAtItsFirstDraw) {
+  auto frame = [&](const std::shared_ptr<Texture>& texture) {
+    auto image = stage_->addChild(std::make_shared<Image>(texture));
+    image->setPosition(7, 9);
+    image->setSize(120, 60);
+    stage_->draw();
+    auto* px = static_cast<const uint32_t*>(surface_->pixels);
+    std::vector<uint32_t> pixels(px, px + surface_->h * surface_->pitch / 4);
+    image->removeFromParent();
+    return pixels;
+  };
+  auto prepared = bubbleTexture();
+  stage_->prepare(prepared);
+  EXPECT_NE(prepared->source()->handle(), nullptr) << "made before any frame";
+  EXPECT_EQ(frame(prepared), frame(bubbleTexture()));
 }
 
 TEST_F(HeadlessScene, DemoSceneScreenshot) {
