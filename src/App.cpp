@@ -95,10 +95,6 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
                                                 : AssetManager::create(loop_, audio_, nullptr);
   assets.setInstallDir(options_.installDir);
   assets.setStorageDir(options_.storageDir);
-  network_ = std::make_unique<Network>(loop_, *this, config_);
-  assets.setHttpClient(&network_->http());
-  createDeviceServices();
-  useDatabase();
   // The glyphs the last start's first picture needed are made while the story's key is derived,
   // each font's as soon as it is in.
   glyphWarmup_ = std::make_unique<fw::GlyphWarmup>(loop_, lifetime_.wrap([this] {
@@ -116,7 +112,12 @@ App::App(fw::EventLoop& loop, fw::Stage& stage, fw::Audio* audio, Options option
       [this](const std::shared_ptr<fw::Texture>& texture) { stage_.prepare(texture); }));
   assets.setFontAdded(
       lifetime_.wrap([this](const std::string& name) { glyphWarmup_->fontArrived(name); }));
+  // First, so that the workers read while the rest is made (the HTTP library is opened then).
   loadAhead();
+  network_ = std::make_unique<Network>(loop_, *this, config_);
+  assets.setHttpClient(&network_->http());
+  createDeviceServices();
+  useDatabase();
 }
 
 void App::saveGlyphPlan() {
@@ -135,7 +136,10 @@ void App::saveGlyphPlan() {
 // What the first game shows, whatever the database says, loads while the database opens.
 void App::loadAhead() {
   AssetManager& am = assets();
+  // The fonts alone first: a load hands over its files when all are in, and the fonts' glyphs
+  // are made while the key is derived.
   am.enqueue("assets/fonts/bitmap/");
+  fontsAhead_ = startLoadAhead();
   am.enqueue("assets/graphics/content/main/trans.png");
   am.enqueue("assets/graphics/content/main/trans2.png");
   am.enqueue("assets/animations/loading/");
@@ -364,7 +368,7 @@ void App::onSettingsReady() {
   });
   if (firstStart_ && firstAssets_) {
     lookAhead();
-    whenLoaded(firstAssets_, loaded);
+    whenLoaded({fontsAhead_, firstAssets_}, loaded);
   } else {
     assets().loadQueue(loaded);  // a reload queues nothing here: 1 at once
   }

@@ -312,7 +312,7 @@ class App : public fw::Sprite,
   std::shared_ptr<fw::Image> transImage_;
   std::unique_ptr<BgMusic> bgMusic_;  // with the chat sounds, lives as long as the process
   std::shared_ptr<Preloader> preloader_;
-  std::shared_ptr<LoadAhead> firstAssets_, mainAssets_;  // the first game's, loading ahead
+  std::shared_ptr<LoadAhead> fontsAhead_, firstAssets_, mainAssets_;  // the first game's, ahead
   std::shared_ptr<LoadAhead> lookAhead_;  // its chat type's look, from the settings on
   std::vector<std::string> lookAheadSources_;
   bool soundsLoading_ = false, soundsLoaded_ = false;  // after the first game's first picture
