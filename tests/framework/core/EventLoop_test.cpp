@@ -99,7 +99,8 @@ TEST(EventLoop, AnIdleLoopOnAFastClockSleepsOnlyTheRealShareOfItsWait) {
   // A guard against the old behaviour hanging the test for ten minutes.
   std::atomic<bool> done{false};
   std::thread guard([&] {
-    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!done) loop.post([&] { loop.quit(1); });
   });
   EXPECT_EQ(loop.run(), 0);
@@ -114,23 +115,22 @@ TEST(EventLoop, AnIdleLoopOnAFastClockSleepsOnlyTheRealShareOfItsWait) {
 TEST(EventLoop, AStepWithSlackWaitsForTheLoopsNextWakeUpInsteadOfWakingItAlone) {
   {
     EventLoop loop;  // real clock
-    std::vector<int64_t> strict, slack;
+    int strict = 0, slack = 0, lonely = 0;
     loop.setInterval(50, [&] {
-      strict.push_back(loop.now());
-      if (strict.size() == 10) loop.quit();
+      if (++strict == 10) loop.quit();
     });
-    loop.setInterval(40, 40, [&] { slack.push_back(loop.now()); });
+    loop.setInterval(40, 40, [&] { ++slack; });
     const auto started = std::chrono::steady_clock::now();
-    while (!loop.quitting() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+    // Judged by wake-ups, not by the clock: a busy machine may run a turn late, never alone.
+    while (!loop.quitting() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+      const int strictBefore = strict, slackBefore = slack;
       loop.runOnce(-1);
+      if (slack > slackBefore && strict == strictBefore) ++lonely;
     }
-    ASSERT_EQ(strict.size(), 10u);
-    EXPECT_GE(slack.size(), 9u);  // none is lost
-    for (int64_t at : slack) {
-      EXPECT_TRUE(std::any_of(strict.begin(), strict.end(),
-                              [at](int64_t s) { return at >= s && at <= s + 1; }))
-          << "a step at " << at << " ms woke the loop by itself";
-    }
+    ASSERT_EQ(strict, 10);
+    EXPECT_GE(slack, 9);  // none is lost
+    EXPECT_EQ(lonely, 0) << "a step woke the loop by itself";
   }
   {
     ManualLoop m;  // a tool's clock jumps to the step's own deadline

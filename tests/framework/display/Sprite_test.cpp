@@ -134,13 +134,15 @@ TEST(SpriteTest, AViewBuildsBeforeItsStageListenersAndDropsBeforeTheyHearItLeave
   auto outer = root->addChild(std::make_shared<HookedView>());
   auto inner = outer->addChild(std::make_shared<HookedView>());
   std::string heard;
-  for (HookedView* view : {outer.get(), inner.get()}) {
-    const std::string name = view == outer.get() ? "outer" : "inner";
-    view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, view](Event&) {
-      heard += name + "+" + std::to_string(view->numChildren()) + " ";
+  for (const auto& view : {outer, inner}) {
+    const std::string name = view == outer ? "outer" : "inner";
+    // Not the view itself: a listener holding its own view would keep both alive forever.
+    HookedView* seen = view.get();
+    view->addEventListener(DisplayObject::ADDED_TO_STAGE, [&heard, name, seen](Event&) {
+      heard += name + "+" + std::to_string(seen->numChildren()) + " ";
     });
-    view->addEventListener(DisplayObject::REMOVED_FROM_STAGE, [&heard, name, view](Event&) {
-      heard += name + "-" + std::to_string(view->numChildren()) + " ";
+    view->addEventListener(DisplayObject::REMOVED_FROM_STAGE, [&heard, name, seen](Event&) {
+      heard += name + "-" + std::to_string(seen->numChildren()) + " ";
     });
   }
   inner->addEventListener(DisplayObject::ADDED_TO_STAGE, [&](Event&) {
