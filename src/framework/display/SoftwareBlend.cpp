@@ -207,9 +207,18 @@ inline uint32_t greyPixel(uint16_t pixel, uint32_t d) {
 }
 
 #if defined(VEDRA_BLEND_AVX2)
+// Four unpacked target pixels under grey: what the grey adds, plus the target times (255 - alpha)
+// / 256.
+__attribute__((target("avx2"))) inline __m256i greyOver16(__m256i target16, __m256i add16,
+                                                          __m256i alpha16) {
+  return _mm256_add_epi16(
+      add16, _mm256_srli_epi16(
+                 _mm256_mullo_epi16(target16, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha16)),
+                 8));
+}
+
 __attribute__((target("avx2"))) int greyRowAvx2(const uint16_t* source, uint32_t* target, int n) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(255);
   // Each 128-bit half of the target holds four pixels, unpacked two by two; the plane's eight
   // pixels are in both halves. Byte 2k of the plane is pixel k's addend, 2k + 1 its alpha.
   constexpr char Z = -128;  // a zero byte
@@ -237,18 +246,10 @@ __attribute__((target("avx2"))) int greyRowAvx2(const uint16_t* source, uint32_t
     const __m256i adds = _mm256_broadcastsi128_si256(_mm_subs_epu8(plane, alphaOne));
     const __m256i alphas = _mm256_broadcastsi128_si256(plane);
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_shuffle_epi8(adds, addLo),
-        _mm256_srli_epi16(
-            _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
-                               _mm256_sub_epi16(full, _mm256_shuffle_epi8(alphas, alphaLo))),
-            8));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_shuffle_epi8(adds, addHi),
-        _mm256_srli_epi16(
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
-                               _mm256_sub_epi16(full, _mm256_shuffle_epi8(alphas, alphaHi))),
-            8));
+    const __m256i lo = greyOver16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(adds, addLo),
+                                  _mm256_shuffle_epi8(alphas, alphaLo));
+    const __m256i hi = greyOver16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(adds, addHi),
+                                  _mm256_shuffle_epi8(alphas, alphaHi));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_packus_epi16(lo, hi));
   }
   return i;
