@@ -49,6 +49,23 @@ def piece_size(svg, where):
         fail(f"{where}: the <svg> needs whole-pixel width and height attributes")
 
 
+def blank_pieces(raw, width, height, sizes, placed, convert):
+    """Names the pieces whose region of the rendered sheet holds no visible pixel.
+
+    rsvg-convert draws a nested <image> SVG only with its SVG loader (librsvg2-common); without
+    it every piece comes out clear and the sheet still renders "fine"."""
+    alpha = subprocess.run([convert, raw, "-alpha", "extract", "-depth", "8", "gray:-"],
+                           check=True, capture_output=True).stdout
+    if len(alpha) != width * height:
+        fail(f"{raw}: expected {width}x{height} alpha bytes, got {len(alpha)}")
+    blank = []
+    for piece, w, h in sizes:
+        x, y = placed[piece]
+        if not any(max(alpha[row * width + x:row * width + x + w]) for row in range(y, y + h)):
+            blank.append(piece)
+    return blank
+
+
 def shelf_pack(sizes, width):
     """Places (name, w, h) tallest first on shelves; returns positions and the used height."""
     x = y = shelf = 0
@@ -141,6 +158,11 @@ def main():
     png_tmp = os.path.join(out_dir, f".{name}.png.tmp")
     raw = os.path.join(work, name + ".raw.png")
     subprocess.run([args.rsvg, "--format=png", "-o", raw, composed], check=True)
+    blank = blank_pieces(raw, width, height, sizes, placed, args.convert)
+    if blank:
+        fail(f"{args.spec}: {len(blank)} of {len(sizes)} pieces rendered without a visible pixel "
+             f"({', '.join(sorted(blank)[:5])}{', ...' if len(blank) > 5 else ''}); is "
+             "rsvg-convert's SVG loader (librsvg2-common) installed?")
     subprocess.run([args.convert, raw, "-strip", "-define", "png:compression-level=9",
                     "png32:" + png_tmp], check=True)
     atlas = ET.Element("TextureAtlas", imagePath=f"{name}.png")
