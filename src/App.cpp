@@ -1019,6 +1019,10 @@ void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
   }
 }
 
+void App::letFadeTextGo() {
+  if (views_) views_->letFadeTextGo();
+}
+
 void App::showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
                                 double width, double height) {
   if (views_) views_->showFullscreenPicture(picture, centreX, centreY, width, height);

@@ -248,6 +248,7 @@ class App : public fw::Sprite,
   // The story goes on after its end (a content update continued it).
   void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;
+  void letFadeTextGo() override;
   void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
                              double width, double height) override;
 

@@ -15,6 +15,20 @@
 namespace vedra {
 namespace {
 
+// Whether playing the node shows the player something in the chat or over it, so that a fading
+// line's dark backdrop left from before must go. The nodes between a line and a reload or an
+// ending (sounds, fades, chapter ends, the chat type) keep it.
+bool showsInChat(const Node& node) {
+  static const char* const shown[] = {Node::TEXT,          Node::TEXTUSER, Node::TEXTSTATUS,
+                                      Node::IMAGE,         Node::START,    Node::DECISION,
+                                      Node::INPUT,         Node::POPUP,    Node::SCHREIBMASCHINE,
+                                      Node::PICTURESERIES, Node::SOCIAL};
+  for (const char* type : shown) {
+    if (node.type == type) return true;
+  }
+  return node.is(Node::DELAY) && node.hasStatus(Node::WAITING);  // its wait shows in the bar
+}
+
 void replaceFirst(std::string& text, const std::string& slot, const std::string& value) {
   size_t at = text.find(slot);
   if (at != std::string::npos) text.replace(at, slot.size(), value);
@@ -46,6 +60,7 @@ void ChatController::loadCurrentMessage(const NodeList& currentNodes) {
   app.loop().cancel(writingTimer_);
   app.loop().cancel(busyTimer_);
   const NodePtr node = currentNodes.front();
+  if (showsInChat(*node)) shell_.letFadeTextGo();
   if (!node->is(Node::TEXT)) latestWritingDelay_ = 0;
   if (node->has("battery") && node->field("battery") != false) {
     if (IHeader* header = shell_.header()) header->setBatteryState(node->text("battery"));

@@ -37,6 +37,9 @@ class IGameShell {
   virtual void showEndScreen(bool fade) = 0;
   // The full-screen text of a `fadetext` node; faded runs when it has faded out.
   virtual void showFadeText(const NodePtr& node, std::function<void()> faded) = 0;
+  // The story goes on in the chat after a fading line: its dark backdrop fades away and the
+  // header and the chat come back (unless the story faded them out itself).
+  virtual void letFadeTextGo() {}
   // centreX/centreY: the picture's centre on screen, -1 where the picture view chooses;
   // width/height: its size there, from which it grows.
   virtual void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,

@@ -103,8 +103,9 @@ void Chat::buildView() {
   });
 
   if ((appEvents_ = chat_.appEvents())) {
-    textSizeListener_ = appEvents_->addEventListener(
-        PlayerOptionsModel::TEXT_SIZE_CHANGED, lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
+    textSizeListener_ =
+        appEvents_->addEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED,
+                                     lifetime.wrap([this](fw::Event&) { applyTextSize(); }));
   }
 
   SettingsModel* settings = chat_.settingsModel();
@@ -122,7 +123,8 @@ void Chat::buildView() {
 }
 
 void Chat::dropView() {
-  if (appEvents_) appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
+  if (appEvents_)
+    appEvents_->removeEventListener(PlayerOptionsModel::TEXT_SIZE_CHANGED, textSizeListener_);
   appEvents_ = nullptr;
   lifetime.reset();
   dropBackgrounds();
@@ -661,7 +663,8 @@ void Chat::stopBackgroundAnimations() {
 }
 
 void Chat::fadeTo(double alpha, double seconds, std::function<void()> done) {
-  app.juggler().removeTweens(this);
+  app.juggler().remove(storyFade_);
+  storyFade_ = 0;
   if (seconds <= 0) {
     setAlpha(static_cast<float>(alpha));
     if (done) app.loop().post(lifetime.wrap(std::move(done)));
@@ -673,7 +676,7 @@ void Chat::fadeTo(double alpha, double seconds, std::function<void()> done) {
                static_cast<float>(alpha))
       .setGuard(lifetime);
   if (done) tween.onComplete(lifetime.wrap(std::move(done)));
-  app.juggler().add(std::move(tween));
+  storyFade_ = app.juggler().add(std::move(tween));
 }
 
 IChatView::ListPosition Chat::listPosition() const {

@@ -142,6 +142,9 @@ class Chat : public MainView, public IChatView {
   std::shared_ptr<DefaultBg> defaultbg_next_;
   std::shared_ptr<AlternativeBg> alternativebg_next_;
   uint64_t bgFade_ = 0;  // the cross-fade's tween on the app's juggler
+  // The story's fade of the whole chat: the only tween fadeTo may replace. Everything else aimed
+  // at the chat (the list's fade-in, the answer's delayed call) must run on beside it.
+  uint64_t storyFade_ = 0;
   // Node id, step and time stamp of every entry placed.
   std::set<std::tuple<int64_t, int64_t, int64_t>> shown_;
   bool rebuilding_ = false;  // the history is being placed again

@@ -321,7 +321,24 @@ void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {
   };
   hooks.faded = std::move(faded);
   if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
-  app_.addOverlay(std::make_shared<FadeText>(app_, node, std::move(hooks)));
+  auto line = std::make_shared<FadeText>(app_, node, std::move(hooks));
+  fadeText_ = line;
+  app_.addOverlay(line);
+}
+
+void GameViews::letFadeTextGo() {
+  auto line = fadeText_.lock();
+  // A line still on its way moves the story on itself when it has gone.
+  if (!line || line->isRunning()) return;
+  fadeText_.reset();
+  std::weak_ptr<FadeText> weak = line;
+  line->leave([this, weak] {
+    if (auto gone = weak.lock()) app_.removeOverlay(gone);
+  });
+  SettingsModel* settings = app_.settingsModel();
+  if (settings && settings->getSettingInt("chat_fade") == 0) return;  // the story's own darkness
+  if (header_) header_->fadeTo(1, FadeText::BACKDROP_OUT);
+  if (chat_) chat_->fadeTo(1, FadeText::BACKDROP_OUT, nullptr);
 }
 
 void GameViews::showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,

@@ -21,6 +21,7 @@ class CurrencyShop;
 class IChatView;
 class DefaultView;
 class EndScreen;
+class FadeText;
 class GameOverScreen;
 class GameOverScreen29;
 class Header;
@@ -73,6 +74,8 @@ class GameViews {
   // The story went on past its end (a content update): the end screen fades away.
   void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded);
+  // A fading line that has run its course leaves, and the chat behind it comes back.
+  void letFadeTextGo();
   // picture: {filename, scale_type}; centre and size of the thumbnail on the stage (-1: none).
   void showFullscreenPicture(const nlohmann::json& picture, double centreX, double centreY,
                              double width, double height);
@@ -104,6 +107,7 @@ class GameViews {
   std::shared_ptr<GameOverScreen> gameOver_;
   std::shared_ptr<GameOverScreen29> gameOver29_;
   std::weak_ptr<EndScreen> endScreen_;  // the last one shown; it stays in the middle layer
+  std::weak_ptr<FadeText> fadeText_;    // the last fading line, until the story goes on after it
   NodePtr gameOverNode_;  // the game over the regular screen stands for
 };
 

@@ -78,7 +78,7 @@ class SetPiecesTest : public ::testing::Test {
     const std::string working = data.file("storage/assets/db/TorviaDB.db");
     if (!fs::exists(working)) {
       fs::create_directories(fs::path(working).parent_path());
-      fs::copy_file(VEDRA_SETPIECES_STORY, working);
+      fs::copy_file(story, working);
     }
     Config& config = Config::getInstance();
     config.URL_LIVE = "http://127.0.0.1:9/";  // refused at once
@@ -263,7 +263,42 @@ class SetPiecesTest : public ::testing::Test {
     tap(*bottom->sendButton());
   }
 
+  // How much of an object the player sees: its own alpha and every parent's (0 when hidden).
+  static float shownAlpha(const fw::DisplayObject* object) {
+    float alpha = 1;
+    for (; object; object = object->parent()) {
+      if (!object->visible()) return 0;
+      alpha *= object->alpha();
+    }
+    return alpha;
+  }
+  // The brightest channel of any pixel of a screenshot inside the rectangle.
+  static int brightestIn(const std::string& path, fw::Rect r) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int best = 0;
+    for (int y = std::max(0, int(r.y)); y < std::min(rgba->h, int(r.y + r.height)); ++y) {
+      const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+      for (int x = std::max(0, int(r.x)); x < std::min(rgba->w, int(r.x + r.width)); ++x) {
+        for (int c = 0; c < 3; ++c) best = std::max(best, int(row[x * 4 + c]));
+      }
+    }
+    SDL_FreeSurface(rgba);
+    return best;
+  }
+  std::shared_ptr<ChatMessage> message(const std::string& line) {
+    if (!chat() || !chat()->chatList()) return nullptr;
+    for (const auto& entry : chat()->chatList()->entries()) {
+      auto m = std::dynamic_pointer_cast<ChatMessage>(entry);
+      if (m && m->textField() && m->textField()->text() == line) return m;
+    }
+    return nullptr;
+  }
+
   static constexpr int64_t STEP = 50;
+  std::string story = VEDRA_SETPIECES_STORY;  // the fixture story a new game starts from
   testdb::TempDir data;
   std::shared_ptr<fw::ManualClock> clock = std::make_shared<fw::ManualClock>(1'700'000'000'000, 0);
   fw::EventLoop loop{clock};
@@ -452,7 +487,8 @@ TEST_F(SetPiecesTest, AGameOverShowsItsScreenAndClosedGoesOnWithTheNextNode) {
   EXPECT_EQ(lost->status, Node::FINISHED);
 }
 
-TEST_F(SetPiecesTest, AtTheLargestTextSizeTheStartAndGameOverScreensGrowTheirTextAndKeepItOnScreen) {
+TEST_F(SetPiecesTest,
+       AtTheLargestTextSizeTheStartAndGameOverScreensGrowTheirTextAndKeepItOnScreen) {
   start();
   ASSERT_TRUE(play([&] { return startScreen() && startScreen()->startButton(); }, 5000));
   wait(2600);
@@ -622,9 +658,11 @@ TEST_F(SetPiecesTest, EnterStartsTheStoryAndEscapeClosesItsOverlaysBeforeTheMenu
   // The last night's game over: Enter lives the night again.
   ASSERT_TRUE(playThrough([&] { return shows("Once more from the start."); }));
   decide("Stay where you are.");
-  ASSERT_TRUE(play([&] {
-    return app->views()->gameOverScreen29() && app->views()->gameOverScreen29()->isOpen();
-  }, 30000));
+  ASSERT_TRUE(play(
+      [&] {
+        return app->views()->gameOverScreen29() && app->views()->gameOverScreen29()->isOpen();
+      },
+      30000));
   wait(500);
   press(fw::Key::Enter);
   ASSERT_TRUE(play([&] { return times("Once more from the start.") == 2; }, 20000));
@@ -756,6 +794,67 @@ TEST(PictureShow, TheTargetSizeFollowsThePicturesShapeAndTheStage) {
     EXPECT_NEAR(t.height, c.height, 0.1);
     EXPECT_FLOAT_EQ(t.rotation, c.rotation);
   }
+}
+
+// Both hand-overs below happened only at the pace a player plays: at 100x the chat's own fades
+// were over before the next node arrived. The clock moves in 50 ms steps here, as it does for a
+// player, and the checks look at what is on the screen.
+
+TEST_F(SetPiecesTest, AfterTheSwitchToLivsPhoneHerMessagesShowAtTheRealPace) {
+  story = VEDRA_PACE_STORY;
+  start();
+  beginGame();
+  ASSERT_TRUE(playThrough([&] { return shows("My battery's almost dead."); }));
+  // The fade out, the fading line, the reload in the other look, the fade in, the title page.
+  ASSERT_TRUE(playThrough([&] { return app->activeChatType()->atlas == "chat_burner"; }));
+  ASSERT_TRUE(playThrough([&] { return shows("It's me, on Liv's phone."); }));
+  wait(1500);  // the bubble's own way in
+  auto bubble = message("It's me, on Liv's phone.");
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_FLOAT_EQ(shownAlpha(chat()->chatList().get()), 1);
+  EXPECT_FLOAT_EQ(shownAlpha(bubble.get()), 1);
+  const std::string path = shot("pace_livs_phone.png");
+  EXPECT_GT(brightestIn(path, bubble->textField()->getBounds(nullptr)), 180);
+  // Her decisions are offered in the bar, readable too.
+  auto bottom = chat()->bottomBar();
+  ASSERT_TRUE(play([&] { return bottom->candidate() != nullptr; }, 20000));
+  wait(1000);
+  EXPECT_FLOAT_EQ(shownAlpha(bottom->decisionLabel().get()), 1);
+}
+
+TEST_F(SetPiecesTest, AStoryThatGoesOnAfterAnEndingsFadingLineShowsTheChatAgain) {
+  story = VEDRA_PACE_STORY;
+  start();
+  beginGame();
+  ASSERT_TRUE(playThrough([&] { return shows("It's me, on Liv's phone."); }, 240000));
+  decide("I'll wait.");
+  ASSERT_TRUE(playThrough([&] { return overlay<FadeText>("FadeText") != nullptr; }));
+  auto line = overlay<FadeText>("FadeText");
+  ASSERT_TRUE(play([&] { return !line->isRunning(); }, 20000));
+  // Past the ending: Torvia is offline for a minute, and the player sees her chat meanwhile.
+  const NodePtr offline = nodeOfType(Node::DELAY);
+  ASSERT_TRUE(play([&] { return offline->status == Node::WAITING; }, 10000));
+  wait(1500);
+  press(fw::Key::Escape);  // the first long wait offers its skip by itself: not now
+  wait(500);
+  EXPECT_TRUE(overlay<FadeText>("FadeText") == nullptr) << "the line's backdrop is still up";
+  Header* header = app->views()->header();
+  EXPECT_FLOAT_EQ(shownAlpha(header), 1);
+  EXPECT_FLOAT_EQ(shownAlpha(chat()), 1);
+  EXPECT_FLOAT_EQ(shownAlpha(chat()->bottomBar().get()), 1);
+  std::string path = shot("pace_after_ending_wait.png");
+  EXPECT_GT(brightestIn(path, header->getBounds(nullptr)), 180);
+  EXPECT_TRUE(message("Good.") != nullptr);
+  EXPECT_GT(brightestIn(path, message("Good.")->textField()->getBounds(nullptr)), 180);
+
+  ASSERT_TRUE(playThrough([&] { return shows("Are you awake?"); }, 120000));
+  wait(1500);
+  path = shot("pace_after_ending_chat.png");
+  EXPECT_GT(brightestIn(path, message("Are you awake?")->textField()->getBounds(nullptr)), 180);
+  // The menu is there over it: Escape opens it.
+  press(fw::Key::Escape);
+  wait(1000);
+  EXPECT_TRUE(app->views()->mainMenu()->isOpen());
 }
 
 }  // namespace

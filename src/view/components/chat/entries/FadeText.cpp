@@ -83,6 +83,20 @@ bool FadeText::handleOverlayKey(const fw::KeyEvent& key) {
   return true;
 }
 
+void FadeText::leave(std::function<void()> gone) {
+  app.juggler().removeTweens(this);
+  if (!backdrop_) {
+    if (gone) app.loop().post(lifetime.wrap(std::move(gone)));
+    return;
+  }
+  if (text_) text_->setAlpha(0);
+  fw::Tween out(this, BACKDROP_OUT);
+  out.animate(backdrop_.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 0)
+      .setGuard(lifetime);
+  if (gone) out.onComplete(lifetime.wrap(std::move(gone)));
+  app.juggler().add(std::move(out));
+}
+
 void FadeText::dropView() {
   lifetime.reset();
   backdrop_.reset();

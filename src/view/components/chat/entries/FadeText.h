@@ -1,7 +1,8 @@
 #pragma once
 // The full-screen line of a `fadetext` node: the screen goes dark, the line fades in, the chat
 // and the header behind it vanish, the line fades out and the story goes on. The dark backdrop
-// stays until the layers are made anew. UI thread only.
+// stays (an ending's last screen, a chat type's reload) until the story shows something in the
+// chat again, then it fades away. UI thread only.
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,7 @@ class FadeText : public MainView {
   static constexpr double TEXT_IN = 2.0;      // s
   static constexpr double TEXT_SHOWN = 3.5;   // s before it fades out
   static constexpr double TEXT_OUT = 1.5;     // s
+  static constexpr double BACKDROP_OUT = 1.0;  // s, when the story goes on after the line
 
   struct Hooks {
     std::function<void()> hideChat;  // the header and the chat become transparent
@@ -33,6 +35,8 @@ class FadeText : public MainView {
   // Escape lets the line go at once: the chat goes dark as at its end and the story goes on.
   bool handleOverlayKey(const fw::KeyEvent& key) override;
   bool isRunning() const { return ran_ && !done_; }
+  // After its end, when the story goes on in the chat: the backdrop fades away, then gone runs.
+  void leave(std::function<void()> gone);
 
   NodePtr node;
 
