@@ -986,6 +986,10 @@ void App::showGameOverScreen(const NodePtr& node) {
   if (views_ && node) views_->showGameOverScreen(node);
 }
 
+void App::showStoryEnd(bool fade, bool lost) {
+  if (views_) views_->showEndScreen(fade, lost);
+}
+
 void App::showEndScreen(bool fade) {
   if (views_) views_->showEndScreen(fade);
 }

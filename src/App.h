@@ -245,6 +245,7 @@ class App : public fw::Sprite,
   void showCurrencyShop() override;
   void showGameOverScreen(const NodePtr& node) override;
   void showEndScreen(bool fade) override;
+  void showStoryEnd(bool fade, bool lost) override;
   // The story goes on after its end (a content update continued it).
   void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded) override;

@@ -460,8 +460,25 @@ void ChatController::clearTimeouts() {
 }
 
 void ChatController::showEndScreen(bool fade) {
-  shell_.showEndScreen(fade);
-  if (IHeader* header = shell_.header()) header->fadeTo(1, 0.2);
+  const bool lost = endsLost();
+  shell_.showStoryEnd(fade, lost);
+  if (IHeader* header = shell_.header()) {
+    header->fadeTo(1, 0.2);
+    if (lost) header->setStatus(getLang("user_offline"), true);
+  }
+}
+
+// Whether the chapter end the story stopped at is the way on of a game over the player saw.
+bool ChatController::endsLost() const {
+  NodesModel* model = nodes();
+  NodePtr end = firstCurrent();
+  if (!model || !end || !end->is(Node::CHAPTEREND)) return false;
+  for (const NodePtr& node : model->nodes()) {
+    if (!node->is(Node::GAMEOVER) || !node->hasStatus(Node::FINISHED)) continue;
+    const std::vector<int64_t> children = node->children();
+    if (std::find(children.begin(), children.end(), end->id) != children.end()) return true;
+  }
+  return false;
 }
 
 void ChatController::showFullscreenPicture(const nlohmann::json& picture, double x, double y,

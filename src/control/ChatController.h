@@ -48,6 +48,7 @@ class ChatController : public MainController {
   void disposeChat();
   void clearTimeouts();
   void showEndScreen(bool fade);
+  bool endsLost() const;
   // Opens the full-screen picture growing out of a picture entry at x, y (within the list) of
   // the given size; x or y of -1 leaves the position to the picture view.
   void showFullscreenPicture(const nlohmann::json& picture, double x, double y, double width,

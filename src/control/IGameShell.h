@@ -35,6 +35,8 @@ class IGameShell {
   virtual void showGameOverScreen(const NodePtr& node) = 0;
   // The end screen goes below the header in the middle layer.
   virtual void showEndScreen(bool fade) = 0;
+  // The same, saying whether the story ended with a game over (the end looks lost, not calm).
+  virtual void showStoryEnd(bool fade, bool /*lost*/) { showEndScreen(fade); }
   // The full-screen text of a `fadetext` node; faded runs when it has faded out.
   virtual void showFadeText(const NodePtr& node, std::function<void()> faded) = 0;
   // The story goes on in the chat after a fading line: its dark backdrop fades away and the

@@ -144,9 +144,7 @@ bool GameViews::routeKey(fw::KeyEvent& event) {
     if (escape) mainMenu_->toggle();
     return true;
   }
-  ChatTypePtr type = app_.activeChatType();
-  const bool hasMenu = mainMenu_ && (!type || type->isDefault());
-  if (escape && hasMenu) {
+  if (escape && mainMenu_) {
     placeMainMenu();
     mainMenu_->toggle();
     return true;
@@ -294,9 +292,12 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
   }
 }
 
-void GameViews::showEndScreen(bool fade) {
+void GameViews::showEndScreen(bool fade, bool lost) {
   if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded();
-  auto screen = std::make_shared<EndScreen>(app_, fade);
+  auto screen = std::make_shared<EndScreen>(app_, fade, lost, [this] {
+    placeMainMenu();
+    if (mainMenu_ && !mainMenu_->isOpen()) mainMenu_->toggle();
+  });
   endScreen_ = screen;
   app_.addOverlay(screen);
   // The header (and its menu) stay above the end screen, and the end screen above everything

@@ -70,7 +70,8 @@ class GameViews {
   // when the player has closed it and it has left the layer.
   void showStoryOverlay(const NodePtr& node, std::function<void()> closed);
   void showGameOverScreen(const NodePtr& node);
-  void showEndScreen(bool fade);
+  // lost: the story ended with a game over.
+  void showEndScreen(bool fade, bool lost = false);
   // The story went on past its end (a content update): the end screen fades away.
   void hideEndScreen();
   void showFadeText(const NodePtr& node, std::function<void()> faded);

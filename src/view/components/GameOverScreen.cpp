@@ -1,5 +1,7 @@
 #include "view/components/GameOverScreen.h"
 
+#include <algorithm>
+
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/controls/Button.h"
@@ -16,6 +18,8 @@ GameOverScreen::GameOverScreen(ViewHost& host, Hooks hooks)
 
 void GameOverScreen::dropView() {
   background_.reset();
+  headline_.reset();
+  what_.reset();
   ratePanel_.reset();
   suggestion_.reset();
   promo_.reset();
@@ -32,20 +36,32 @@ void GameOverScreen::buildScreen() {
 
   background_ = addChild(screens::fitToHeight(app.assets().getTexture("over"), st));
 
-  float below = height * 0.35f;
+  // First what happened, at once: the panels that follow are about the app, not the story.
+  const float margin = 40 * sy;
+  headline_ = std::make_shared<fw::TextField>(width - 2 * margin, 0, app.transl("gameover_title"),
+                                              "Lato-Regular", textSize(44), 0xFFFFFF);
+  headline_->setWordWrap(true);
+  headline_->setAlign(fw::TextAlign::Center);
+  headline_->setPosition(margin, 36 * sy);
+  headline_->setTouchable(false);
+  addChild(headline_);
+  what_ = std::make_shared<fw::TextField>(width - 2 * margin, 0, app.transl("gameover_text"),
+                                          "Lato-Light", textSize(28), 0xF2E6E6);
+  what_->setWordWrap(true);
+  what_->setAlign(fw::TextAlign::Center);
+  what_->setPosition(margin, headline_->y() + headline_->textHeight() + 8 * sy);
+  what_->setTouchable(false);
+  addChild(what_);
+
   if (hooks_.makeRatePanel) ratePanel_ = hooks_.makeRatePanel();
   if (ratePanel_) {
     addChild(ratePanel_);
-    ratePanel_->setPosition((width - ratePanel_->width()) / 2,
-                            height * 0.35f - ratePanel_->height() / 2);
     ratePanel_->setAlpha(0);
-    below = ratePanel_->y() + ratePanel_->height();
   }
 
   suggestion_ = std::make_shared<fw::TextField>(width, 0, app.transl("our suggestion"),
                                                 "Lato-Light", textSize(30), 0xFFFFFF);
   suggestion_->setAlign(fw::TextAlign::Center);
-  suggestion_->setPosition(0, below + 30 * sy);
   suggestion_->setAlpha(0);
   suggestion_->setTouchable(false);
   addChild(suggestion_);
@@ -73,17 +89,47 @@ void GameOverScreen::buildScreen() {
     if (hooks_.gotoVedra) hooks_.gotoVedra();
   });
   promo_->addChild(tap);
-  promo_->setPosition(60 * sy, suggestion_->y() + suggestion_->textHeight() + 24 * sy);
   promo_->setAlpha(0);
   addChild(promo_);
 
-  close_ = std::make_shared<fw::Button>(app.assets().getTexture("btn_close"));
-  close_->setSize(80 * sy, 80 * sy);
-  close_->setPosition(width - close_->width() - 20 * sy, 24 * sy);
+  // The one way on, named: a bare X said neither that the story goes on nor where to.
+  close_ = std::make_shared<fw::Button>(app.assets().getTexture("popup_btn_confirm"),
+                                        app.transl("gameover_continue"));
+  close_->setName("continue");
+  close_->setSize(260 * sy, 80 * sy);
+  close_->labelField().setFontName("HelvBd");
+  close_->labelField().setFontSize(textSize(30));
+  close_->labelField().setColor(0xFFFFFF);
   close_->setAlpha(0);
   close_->setTouchable(false);
   close_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });
   addChild(close_);
+
+  // Top down; at a large text size the rate panel gives up some of its size so that the way
+  // on stays on the screen.
+  const float panelWidth = ratePanel_ ? ratePanel_->width() : 0;
+  const float panelHeight = ratePanel_ ? ratePanel_->height() : 0;
+  const float tileHeight = desc->y() + desc->textHeight();
+  auto place = [&](float panelScale) {
+    float below = what_->y() + what_->textHeight();
+    if (ratePanel_) {
+      ratePanel_->setScale(panelScale);
+      const float h = panelHeight * panelScale;
+      const float top = std::max(below + 24 * sy, height * 0.35f - h / 2);
+      ratePanel_->setPosition((width - panelWidth * panelScale) / 2, top);
+      below = top + h;
+    }
+    suggestion_->setPosition(0, below + 30 * sy);
+    promo_->setPosition(60 * sy, suggestion_->y() + suggestion_->textHeight() + 24 * sy);
+    close_->setPosition(
+        (width - close_->width()) / 2,
+        std::max(promo_->y() + tileHeight + 24 * sy, height - close_->height() - 40 * sy));
+    return close_->y() + close_->height();
+  };
+  const float overflow = place(1) - (height - 16 * sy);
+  if (overflow > 0 && panelHeight > 0) {
+    place(std::max(0.6f, (panelHeight - overflow) / panelHeight));
+  }
 }
 
 void GameOverScreen::opened() {

@@ -1,8 +1,9 @@
 #pragma once
-// The screen of a lost game: shattered glass, the panel asking to rate and share the app, and a
-// tile for the maker's other game. Its close button lets the story go on with the node after
-// the game over (the story writes a way on for every game over). Built on the first game over
-// of a run and reused for later ones. UI thread only.
+// The screen of a lost game: shattered glass under a line that says what happened, the panel
+// asking to rate and share the app, a tile for the maker's other game, and one labelled button
+// that lets the story go on with the node after the game over (the story writes a way on for
+// every game over). Built on the first game over of a run and reused for later ones. UI thread
+// only.
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,8 @@ class GameOverScreen : public StoryScreen {
   const std::shared_ptr<fw::TextField>& suggestion() const { return suggestion_; }
   const std::shared_ptr<fw::Sprite>& promoTile() const { return promo_; }
   const std::shared_ptr<fw::Button>& closeButton() const { return close_; }
+  const std::shared_ptr<fw::TextField>& headline() const { return headline_; }
+  const std::shared_ptr<fw::TextField>& what() const { return what_; }
 
  protected:
   void buildScreen() override;
@@ -54,6 +57,8 @@ class GameOverScreen : public StoryScreen {
 
   Hooks hooks_;
   std::shared_ptr<fw::Image> background_;
+  std::shared_ptr<fw::TextField> headline_;  // what happened, at the top
+  std::shared_ptr<fw::TextField> what_;      // the line under it
   std::shared_ptr<MainView> ratePanel_;
   std::shared_ptr<fw::TextField> suggestion_;
   std::shared_ptr<fw::Sprite> promo_;

@@ -53,6 +53,7 @@
 #include "view/components/chat/entries/FadeText.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
+#include "view/components/header/MenuButton.h"
 
 namespace vedra {
 namespace {
@@ -524,6 +525,11 @@ TEST_F(SetPiecesTest,
   EXPECT_LE(over->promoTile()->getBounds(nullptr).bottom(), height);
   EXPECT_FLOAT_EQ(over->promoTile()->alpha(), 1);
   EXPECT_TRUE(over->closeButton()->touchable());
+  // The way on too, below the tile and whole on the screen.
+  EXPECT_GE(over->closeButton()->getBounds(nullptr).y,
+            over->promoTile()->getBounds(nullptr).bottom());
+  EXPECT_LE(over->closeButton()->getBounds(nullptr).bottom(), height);
+  EXPECT_GE(over->ratePanel()->getBounds(nullptr).y, over->what()->getBounds(nullptr).bottom());
   shot("game_over_150.png");
 }
 
@@ -577,7 +583,8 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   EXPECT_FLOAT_EQ(fade->backdrop()->alpha(), 1);  // stays until the layers are made anew
   auto end = overlay<EndScreen>("EndScreen");
   EXPECT_TRUE(end->fades());
-  EXPECT_FALSE(end->touchable());
+  EXPECT_FALSE(end->lost());
+  EXPECT_FALSE(end->picture()->touchable());  // the chat and the header stay usable
   fw::Sprite& middle = layer("middleLayer");
   EXPECT_GT(middle.getChildIndex(app->views()->header()), middle.getChildIndex(end.get()));
   EXPECT_GT(middle.getChildIndex(end.get()), middle.getChildIndex(fade.get()));  // not hidden
@@ -587,6 +594,15 @@ TEST_F(SetPiecesTest, TheEndOfTheStoryShowsTheEndScreenUnderTheHeader) {
   wait(1200);
   EXPECT_FLOAT_EQ(end->alpha(), 1);
   EXPECT_GT(brightness(shot("end_screen.png")), 40);  // the dawn, not the dark of the line
+  // "The End", and the way on: the menu.
+  wait(1200);
+  EXPECT_EQ(end->title()->text(), "The End");
+  EXPECT_EQ(end->line(), nullptr);
+  EXPECT_FLOAT_EQ(end->menuButton()->alpha(), 1);
+  shot("end_screen_titled.png");
+  tap(*end->menuButton());
+  wait(1000);
+  EXPECT_TRUE(app->views()->mainMenu()->isOpen());
 }
 
 TEST_F(SetPiecesTest, EnterStartsTheStoryAndEscapeClosesItsOverlaysBeforeTheMenuOrChatSeeThem) {
@@ -855,6 +871,76 @@ TEST_F(SetPiecesTest, AStoryThatGoesOnAfterAnEndingsFadingLineShowsTheChatAgain)
   press(fw::Key::Escape);
   wait(1000);
   EXPECT_TRUE(app->views()->mainMenu()->isOpen());
+}
+
+TEST_F(SetPiecesTest, AGameOverSaysWhatHappenedAndItsEndIsLostWithTheMenuInReach) {
+  story = VEDRA_PACE_STORY;
+  struct Case {
+    const char* language;
+    const char* answer;
+    const char* headline;
+    const char* what;
+    const char* way;
+    const char* end;
+    const char* line;
+  } cases[] = {
+      {"en", "Go on.", "Torvia is lost.", "This night ends without her.", "Continue", "The End",
+       "Torvia did not make it through the night."},
+      {"de", "Weiter.", "Torvia ist verloren.", "Diese Nacht endet ohne sie.", "Weiter", "Ende",
+       "Torvia hat die Nacht nicht überstanden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    stop();
+    fs::remove_all(data.file("storage"));
+    start(c.language);
+    beginGame();
+    ASSERT_TRUE(playThrough(
+        [&] {
+          return message(c.language == std::string("de") ? "Ich bin's, auf Livs Handy."
+                                                         : "It's me, on Liv's phone.") != nullptr;
+        },
+        240000));
+    decide(c.answer);
+    ASSERT_TRUE(playThrough([&] {
+      return app->views()->gameOverScreen() && app->views()->gameOverScreen()->isOpen();
+    }));
+    GameOverScreen* over = app->views()->gameOverScreen();
+    ASSERT_TRUE(play([&] { return over->background() != nullptr; }, 2000));
+    // What happened shows at once; the one way on is named and on the screen.
+    EXPECT_EQ(over->headline()->text(), c.headline);
+    EXPECT_EQ(over->what()->text(), c.what);
+    wait(5500);
+    EXPECT_EQ(over->closeButton()->label(), c.way);
+    EXPECT_TRUE(over->closeButton()->touchable());
+    const fw::Rect button = over->closeButton()->getBounds(nullptr);
+    EXPECT_LE(button.bottom(), stage().stageHeight());
+    EXPECT_GE(button.y, over->promoTile()->getBounds(nullptr).bottom());
+    shot(std::string("pace_game_over_") + c.language + ".png");
+
+    tap(*over->closeButton());
+    ASSERT_TRUE(play([&] { return overlay<EndScreen>("EndScreen") != nullptr; }, 10000));
+    auto end = overlay<EndScreen>("EndScreen");
+    wait(3500);
+    EXPECT_TRUE(end->lost());
+    EXPECT_EQ(end->title()->text(), c.end);
+    ASSERT_NE(end->line(), nullptr);
+    EXPECT_EQ(end->line()->text(), c.line);
+    EXPECT_EQ(app->settingsModel()->getSettingText("vedra_status"), "offline");
+    shot(std::string("pace_end_lost_") + c.language + ".png");
+    // On Liv's phone too, the menu is in reach: its button in the header, the end's, Escape.
+    EXPECT_TRUE(app->views()->header()->menuButton->visible());
+    tap(*end->menuButton());
+    wait(1000);
+    EXPECT_TRUE(app->views()->mainMenu()->isOpen());
+    press(fw::Key::Escape);
+    wait(1000);
+    EXPECT_FALSE(app->views()->mainMenu()->isOpen());
+    press(fw::Key::Escape);
+    wait(1000);
+    EXPECT_TRUE(app->views()->mainMenu()->isOpen());
+    shot(std::string("pace_end_lost_menu_") + c.language + ".png");
+  }
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ Header::Header(App& game)
   setName("Header");
   ChatTypePtr type = game.activeChatType();
   if (type && !type->isDefault()) {
-    // Other looks have no coins and no menu, for the life of this header.
+    // Other looks have no coins, for the life of this header. The menu stays: sound, language
+    // and export must be in reach whatever phone the story is on.
     currency->setVisible(false);
-    menuButton->setVisible(false);
   }
   SettingsModel* settings = game.settingsModel();
   if (settings && settings->getSettingInt("chat_fade") == 0) setAlpha(0);
