@@ -792,7 +792,7 @@ TEST_F(FrameTest, TheRatePanelPaysEachRewardOnce) {
   app->removeOverlay(panel);
 }
 
-TEST_F(FrameTest, AnotherLookHasNeitherBalanceNorMenuAndAFadedChatStartsWithoutHeader) {
+TEST_F(FrameTest, AnotherLookHasNoBalanceButKeepsItsMenuAndAFadedChatStartsWithoutHeader) {
   start();
   settings().setSetting("chat_fade", 0);
   const ChatTypePtr other = [&] {
@@ -808,13 +808,15 @@ TEST_F(FrameTest, AnotherLookHasNeitherBalanceNorMenuAndAFadedChatStartsWithoutH
   app->reload();
   ASSERT_TRUE(drive([&] { return ready == 2; }));
   pass(500);
-  EXPECT_FALSE(header().menuButton->visible());
   EXPECT_EQ(header().avatar()->button(), nullptr);
   header().currency->show();
   EXPECT_FALSE(header().currency->visible());
   EXPECT_FLOAT_EQ(header().alpha(), 0);
-  press(fw::Key::Escape);  // no menu to open in this look
-  EXPECT_FALSE(menu().visible());
+  // Sound, language and export stay in reach on any phone: the button and Escape.
+  EXPECT_TRUE(header().menuButton->visible());
+  press(fw::Key::Escape);
+  pass(1000);
+  EXPECT_TRUE(app->views()->mainMenu()->isOpen());
 }
 
 }  // namespace
