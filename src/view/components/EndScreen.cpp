@@ -7,6 +7,7 @@
 #include "framework/display/Stage.h"
 #include "framework/display/TextField.h"
 #include "utils/AssetManager.h"
+#include "view/components/ScreenPictures.h"
 
 namespace vedra {
 
@@ -44,13 +45,8 @@ void EndScreen::buildView() {
     addChild(line_);
     below = line_->y() + line_->textHeight();
   }
-  menu_ = std::make_shared<fw::Button>(app.assets().getTexture("popup_btn_confirm"),
-                                       app.transl("end_menu"));
+  menu_ = screens::labelledButton(app.assets(), app.transl("end_menu"), sy, textSize(30));
   menu_->setName("menu");
-  menu_->setSize(260 * sy, 80 * sy);
-  menu_->labelField().setFontName("HelvBd");
-  menu_->labelField().setFontSize(textSize(30));
-  menu_->labelField().setColor(0xFFFFFF);
   menu_->setPosition((width - menu_->width()) / 2, below + 48 * sy);
   menu_->addEventListener(fw::Button::TRIGGERED, lifetime.wrap([this](fw::Event&) {
     if (openMenu_) openMenu_();

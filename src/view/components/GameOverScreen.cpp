@@ -93,13 +93,8 @@ void GameOverScreen::buildScreen() {
   addChild(promo_);
 
   // The one way on, named: a bare X said neither that the story goes on nor where to.
-  close_ = std::make_shared<fw::Button>(app.assets().getTexture("popup_btn_confirm"),
-                                        app.transl("gameover_continue"));
+  close_ = screens::labelledButton(app.assets(), app.transl("gameover_continue"), sy, textSize(30));
   close_->setName("continue");
-  close_->setSize(260 * sy, 80 * sy);
-  close_->labelField().setFontName("HelvBd");
-  close_->labelField().setFontSize(textSize(30));
-  close_->labelField().setColor(0xFFFFFF);
   close_->setAlpha(0);
   close_->setTouchable(false);
   close_->addEventListener(fw::Button::TRIGGERED, [this](fw::Event&) { close(); });

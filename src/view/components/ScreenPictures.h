@@ -49,6 +49,18 @@ inline std::shared_ptr<fw::Image> stageBackground(const AssetManager& assets,
   return image;
 }
 
+// A button that says what it does: the popup's confirm pill with its label, 260 by 80 units.
+inline std::shared_ptr<fw::Button> labelledButton(const AssetManager& assets,
+                                                  const std::string& label, float scaleY,
+                                                  float fontSize) {
+  auto button = std::make_shared<fw::Button>(assets.getTexture("popup_btn_confirm"), label);
+  button->setSize(260 * scaleY, 80 * scaleY);
+  button->labelField().setFontName("HelvBd");
+  button->labelField().setFontSize(fontSize);
+  button->labelField().setColor(0xFFFFFF);
+  return button;
+}
+
 // The forward button of the story overlays at the stage's lower right, hidden and not touchable
 // until its page is done.
 inline std::shared_ptr<fw::Button> forwardButton(const AssetManager& assets, float scaleY,
