@@ -240,7 +240,26 @@ std::optional<std::string> UpdateUtil::storagePath(const std::string& storageDir
   if (ec) return std::nullopt;
   const fs::path rel = real.lexically_relative(realRoot);
   if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+  if (touchesDatabase(rel)) return std::nullopt;
   return full.string();
+}
+
+// The story database and the engine's files beside it (a "hot" journal is rolled into the save
+// at the next open) are never a patch's to write, in any spelling of the folder's case.
+bool UpdateUtil::touchesDatabase(const fs::path& rel) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (lower(rel.begin()->string()) == "db") return true;
+  const std::string name = lower(rel.filename().string());
+  for (const char* engine : {"-journal", "-wal", "-shm"}) {
+    const std::string end(engine);
+    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void UpdateUtil::loadFile() {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -77,11 +78,13 @@ class UpdateUtil {
   int checksDone() const { return checksDone_; }
 
   // The file in storage for a target, when the target is relative, has no ".." and leads
-  // through no symbolic link out of storageDir/assets; nullopt otherwise.
+  // through no symbolic link out of storageDir/assets, and is neither in its db/ folder nor a
+  // database engine's journal, WAL or shared-memory file; nullopt otherwise.
   static std::optional<std::string> storagePath(const std::string& storageDir,
                                                 const std::string& target);
 
  private:
+  static bool touchesDatabase(const std::filesystem::path& rel);
   using Bytes = std::vector<uint8_t>;
   using Fetched = std::function<void(Bytes)>;
 

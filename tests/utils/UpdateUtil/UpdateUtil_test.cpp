@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -319,6 +319,7 @@ TEST_F(UpdateUtilTest, TargetsOutsideTheAssetsFolderArePassedOverAndWrittenFiles
   fs::create_symlink(outside, options.storageDir + "/assets/files/link");
   std::ofstream(options.storageDir + "/assets/files/kept.txt") << "old";
   publish("five/data.txt", "new");
+  publish("five/art.png", "picture");
   json patch = continuation(5, 12, 500, "Files.");
   patch["files"] = {
       {{"path", "data.txt"}, {"target", "../../x.txt"}},
@@ -327,6 +328,14 @@ TEST_F(UpdateUtilTest, TargetsOutsideTheAssetsFolderArePassedOverAndWrittenFiles
       {{"path", "../../cert.pem"}, {"target", "files/cert.txt"}},
       {{"path", "data.txt"}, {"target", "files/kept.txt"}},
       {{"path", "data.txt"}, {"target", "files/good.txt"}},
+      // The save and the engine's files beside it: a journal there is rolled into the save.
+      {{"path", "data.txt"}, {"target", "db/TorviaDB.db-journal"}},
+      {{"path", "data.txt"}, {"target", "db/TorviaDB.db-wal"}},
+      {{"path", "data.txt"}, {"target", "db/new.db"}},
+      {{"path", "data.txt"}, {"target", "DB/x"}},
+      {{"path", "data.txt"}, {"target", "files/../db/x"}},
+      {{"path", "data.txt"}, {"target", "files/notes.db-shm"}},
+      {{"path", "art.png"}, {"target", "graphics/content/pictures/new_art.png"}},
   };
   publishPatch("five", patch);
   publishManifest({entry(5, "five")});
@@ -339,7 +348,20 @@ TEST_F(UpdateUtilTest, TargetsOutsideTheAssetsFolderArePassedOverAndWrittenFiles
   EXPECT_FALSE(fs::exists("/tmp/vedra-absolute.txt"));
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_FALSE(fs::exists(options.storageDir + "/assets/files/cert.txt"));
-  EXPECT_EQ(util->fileQueue(), std::vector<std::string>{"assets/files/good.txt"});
+  EXPECT_FALSE(fs::exists(options.storageDir + "/assets/files/notes.db-shm"));
+  const std::string db = options.storageDir + "/assets/db/";
+  for (const char* written : {"TorviaDB.db-journal", "new.db", "x"}) {
+    EXPECT_FALSE(fs::exists(db + written)) << written;
+  }
+  EXPECT_FALSE(fs::exists(options.storageDir + "/assets/DB"));
+  // The engine's own WAL, if it keeps one, is not the patch's "new" bytes.
+  EXPECT_NE(fw::files::readText(db + "TorviaDB.db-wal"), "new");
+  EXPECT_EQ(
+      fw::files::readText(options.storageDir + "/assets/graphics/content/pictures/new_art.png"),
+      "picture");
+  EXPECT_EQ(util->fileQueue(),
+            (std::vector<std::string>{"assets/graphics/content/pictures/new_art.png",
+                                      "assets/files/good.txt"}));
 }
 
 TEST_F(UpdateUtilTest, FilesOverTheirCapsOrChecksumFailTheCheckAndAreTriedAgain) {
@@ -483,8 +505,8 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   fs::create_directories(art);
   std::ofstream(art + "/morning.png", std::ios::binary) << "PNG morning";
   const auto [code, output] = storyTool(
-      "patch --from " + enginetest::storyFile("ending") + " " + sources.string() + " " +
-      continued + " -o " + published("chapter2") + " --lock " + lock +
+      "patch --from " + enginetest::storyFile("ending") + " " + sources.string() + " " + continued +
+      " -o " + published("chapter2") + " --lock " + lock +
       " --stamp '2025-07-01 09:00:00' --sign " + dir.file("author.pem") + " --files " + art);
   ASSERT_EQ(code, 0) << output;
   EXPECT_NE(output.find("continues after #12"), std::string::npos) << output;
@@ -511,9 +533,8 @@ TEST_F(UpdateUtilTest, AStoryToolPatchBringsThePlayersFileToTheNewSources) {
   fs::copy(sources, merged);
   fs::copy(continued, merged);
   const std::string fresh = dir.file("fresh.db");
-  const auto [built, buildOutput] =
-      storyTool("build " + merged.string() + " -o " + fresh + " --lock " + lock +
-                " --stamp '2025-07-01 09:00:00'");
+  const auto [built, buildOutput] = storyTool("build " + merged.string() + " -o " + fresh +
+                                              " --lock " + lock + " --stamp '2025-07-01 09:00:00'");
   ASSERT_EQ(built, 0) << buildOutput;
   EXPECT_EQ(fw::files::readText(lock).value(), lockAfter);
 
@@ -538,14 +559,14 @@ TEST_F(UpdateUtilTest, ASecondPatchKeepsThePublishedChapterLinkedAndOpensNothing
   fs::copy(std::string(VEDRA_UPDATE_FIXTURES) + "/continued", continued);
   auto patchFrom = [&](const std::string& from, const std::string& folder,
                        const std::string& extra) {
-    const auto [code, output] = storyTool("patch --from " + from + " " + shipped + " " +
-                                          continued.string() + " -o " + published(folder) +
-                                          " --lock " + lock + " " + extra);
+    const auto [code, output] =
+        storyTool("patch --from " + from + " " + shipped + " " + continued.string() + " -o " +
+                  published(folder) + " --lock " + lock + " " + extra);
     EXPECT_EQ(code, 0) << output;
     return json::parse(fw::files::readText(published(folder + "/patch.json")).value_or("{}"));
   };
-  const json chapter = patchFrom(enginetest::storyFile("ending"), "chapter2",
-                                 "--stamp '2025-07-01 09:00:00'");
+  const json chapter =
+      patchFrom(enginetest::storyFile("ending"), "chapter2", "--stamp '2025-07-01 09:00:00'");
   ASSERT_TRUE(chapter["new_content"].get<bool>());
   startGame(/*toTheEnd=*/true);
   ASSERT_TRUE(check());
@@ -560,8 +581,9 @@ TEST_F(UpdateUtilTest, ASecondPatchKeepsThePublishedChapterLinkedAndOpensNothing
       patchFrom(game.file(), "fix", "--stamp '2025-07-02 09:00:00' --restart-required");
   EXPECT_FALSE(fix["new_content"].get<bool>());
   ASSERT_EQ(fix["database"].size(), 1u) << fix.dump(2);
-  EXPECT_EQ(fix["database"][0].get<std::string>().rfind("UPDATE texts SET text = 'I''m back again.'", 0),
-            0u);
+  EXPECT_EQ(
+      fix["database"][0].get<std::string>().rfind("UPDATE texts SET text = 'I''m back again.'", 0),
+      0u);
   const json manifest = json::parse(fw::files::readText(published("app_update.json")).value());
   ASSERT_EQ(manifest.size(), 2u);
   EXPECT_EQ(manifest[1]["app_version"], 6.0);
@@ -570,7 +592,8 @@ TEST_F(UpdateUtilTest, ASecondPatchKeepsThePublishedChapterLinkedAndOpensNothing
   ASSERT_TRUE(check());
   EXPECT_EQ(storedVersion(), 6);
   EXPECT_TRUE(drive([&] { return reloads == 1; }));
-  EXPECT_EQ(game.node(12)->children(), std::vector<int64_t>{chapter["connected_id"].get<int64_t>()});
+  EXPECT_EQ(game.node(12)->children(),
+            std::vector<int64_t>{chapter["connected_id"].get<int64_t>()});
   EXPECT_EQ(timesShown("I'm back."), 1);
   EXPECT_EQ(count("SELECT count(*) FROM texts WHERE text = 'I''m back again.'"), 1);
 }
