@@ -274,6 +274,10 @@ void UpdateUtil::loadFile() {
       continue;
     }
     if (fw::files::exists(*path)) continue;  // written by an earlier check: never fetched again
+    if (!options_.publicKey.empty() && file.sha256.empty()) {
+      // The signature covers the patch's text; only a checksum in it covers the file's bytes.
+      return fetchFailed(file.path + ": a signed patch must give every file's sha256");
+    }
     const size_t left = options_.maxPatchBytes - std::min(options_.maxPatchBytes, patchBytes_);
     const size_t cap = std::min(options_.maxFileBytes, left);
     if (cap == 0) return fetchFailed(file.path + ": the patch's files exceed their size limit");

@@ -403,8 +403,10 @@ def main():
         check(player.version() == version, "the rest of that patch applies (it has nothing else)")
 
         # A file over the 32 MB cap: the download is given up, nothing stored.
-        version = offer("big", {"files": [{"path": "big.bin", "target": "files/big.bin"}]},
-                        files={"big.bin": b"\0" * (50 << 20)})
+        big = b"\0" * (50 << 20)
+        version = offer("big", {"files": [{"path": "big.bin", "target": "files/big.bin",
+                                           "sha256": hashlib.sha256(big).hexdigest()}]},
+                        files={"big.bin": big})
         after_checks()
         check(player.version() == version - 1, "the 50 MB patch is not applied")
         check(not os.path.exists(os.path.join(player.game.data_dir, "assets", "files", "big.bin")),
@@ -446,10 +448,12 @@ def main():
 
         # A server that stalls halfway through a file.
         stall = StallingServer(server.updates, keys)
-        version = offer("stall", {"files": [{"path": "stall.png", "target": "files/stall.png"}],
+        stalled = os.urandom(1 << 20)
+        version = offer("stall", {"files": [{"path": "stall.png", "target": "files/stall.png",
+                                             "sha256": hashlib.sha256(stalled).hexdigest()}],
                                   "database": ["UPDATE texts SET text = 'stalled' "
                                                "WHERE identifier = 'c6_1'"]},
-                        files={"stall.png": os.urandom(1 << 20)})
+                        files={"stall.png": stalled})
         player.set_server(stall.url)
         player.start()
         wait_for(stall.stalled.is_set, 60, "the stalled download")

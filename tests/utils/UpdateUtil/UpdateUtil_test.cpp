@@ -456,6 +456,30 @@ TEST_F(UpdateUtilTest, WithAnUpdateKeyOnlySignedManifestsAndPatchesAreTaken) {
   publish("five/patch.json.sig", key.sign(patch));
   ASSERT_TRUE(check());
   EXPECT_EQ(storedVersion(), 5);
+
+  // The signature covers a file's bytes only through its sha256 in the signed patch.
+  publish("six/art.png", "swapped on the server");
+  json six = continuation(6, 500, 501, "With a picture.");
+  six["files"] = {{{"path", "art.png"}, {"target", "graphics/content/pictures/art6.png"}}};
+  auto publishSix = [&] {
+    const std::string text = six.dump();
+    publish("six/patch.json", text);
+    publish("six/patch.json.sig", key.sign(text));
+    const std::string list = json::array({entry(5, "five"), entry(6, "six")}).dump();
+    publish("app_update.json", list);
+    publish("app_update.json.sig", key.sign(list));
+  };
+  publishSix();
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 5);
+  EXPECT_TRUE(logs.mentions("a signed patch must give every file's sha256"));
+  const std::string art = options.storageDir + "/assets/graphics/content/pictures/art6.png";
+  EXPECT_FALSE(fs::exists(art));
+  six["files"][0]["sha256"] = fw::codecs::sha256Hex("swapped on the server");
+  publishSix();
+  ASSERT_TRUE(check());
+  EXPECT_EQ(storedVersion(), 6);
+  EXPECT_EQ(fw::files::readText(art), "swapped on the server");
 }
 
 // vedra-story with its arguments; exit code and what it printed.
