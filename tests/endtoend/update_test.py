@@ -425,6 +425,28 @@ def main():
               "the forged patch is not applied")
         check(player.logged("the signature does not match"), "the forged signature is logged")
 
+        # A statement every rule allows that would run for hours: over its budget the patch is
+        # refused and tried again, and a SIGTERM in the middle of it still ends the game at once.
+        slow = ("UPDATE texts SET text = 'slow' WHERE (SELECT count(*) FROM texts a, texts b, "
+                "texts c, texts d, texts e) > 0")
+        version = offer("slow", {"database": [slow]})
+        after_checks()
+        check(player.version() == version - 1 and
+              player.count("SELECT count(*) FROM texts WHERE text = 'slow'") == 0,
+              "the slow patch is not applied")
+        check(player.logged("interrupted"), "the slow statement is interrupted")
+        fetched = len([l for l in server.requests() if "slow/patch.json " in l])
+        wait_for(lambda: len([l for l in server.requests() if "slow/patch.json " in l]) > fetched,
+                 60, "the slow patch fetched again")
+        time.sleep(0.2)  # its statement under way
+        began = time.monotonic()
+        code = player.stop()
+        took = time.monotonic() - began
+        check(code == 0 and took < 2.5, "SIGTERM during the slow patch: exit %s after %.2f s"
+              % (code, took))
+        check(nodes_intact(), "nothing lost to the slow patch")
+        player.start()
+
         # A manifest that is not a list.
         server.publish_manifest({"app_version": 99, "update_path": "forged"})
         after_checks()

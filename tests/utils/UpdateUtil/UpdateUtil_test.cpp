@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +284,14 @@ TEST_F(UpdateUtilTest, StatementsBeyondTheStorysTablesFailThePatchAndLoseNothing
       "DELETE FROM settings",
       "SELECT * FROM sqlite_master",
       "COMMIT",
+      // Allowed by every rule, and over the budget: hours of work, a blob of 900 MB, a sort of
+      // gigabytes.
+      "UPDATE texts SET text = 'slow' WHERE (SELECT count(*) FROM texts a, texts b, texts c, "
+      "texts d, texts e, texts f) > 0",
+      "INSERT INTO texts (identifier, language, text) VALUES ('big', 'en', "
+      "randomblob(900000000))",
+      "UPDATE texts SET text = 'sorted' WHERE (SELECT count(*) FROM (SELECT randomblob(4000000) "
+      "AS r FROM texts a, texts b ORDER BY r)) > 0",
   };
   int version = 10;
   for (const std::string& statement : hostile) {
@@ -303,6 +313,11 @@ TEST_F(UpdateUtilTest, StatementsBeyondTheStorysTablesFailThePatchAndLoseNothing
   }
   EXPECT_FALSE(fs::exists(dir.file("stolen.db")));
   EXPECT_TRUE(logs.mentions("was refused and rolled back"));
+  EXPECT_TRUE(logs.mentions("interrupted"));
+  EXPECT_TRUE(logs.mentions("string or blob too big"));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "kB at the peak";
   // The game goes on: a sound patch after them is applied.
   publishPatch("five", continuation(++version, 12, 500, "Fine."));
   publishManifest({entry(version, "five")});

@@ -125,8 +125,8 @@ DBOpenResult DBEngine::check(const std::string& path, const std::string& key, bo
   if (immutable) uri += "?immutable=1";
   const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
   if (sqlite3_open_v2(uri.c_str(), &reader.db_, flags, nullptr) != SQLITE_OK) {
-    result.message = fw::str("cannot open ", path, ": ",
-                             reader.db_ ? sqlite3_errmsg(reader.db_) : "no memory");
+    result.message =
+        fw::str("cannot open ", path, ": ", reader.db_ ? sqlite3_errmsg(reader.db_) : "no memory");
     return result;
   }
   if (!reader.readWithKey(path, key, &result) || !reader.checkPages(path, &result)) return result;
@@ -183,8 +183,7 @@ bool DBEngine::countTables(DBOpenResult* result) {
   return false;
 }
 
-bool DBEngine::readWithKey(const std::string& path, const std::string& key,
-                           DBOpenResult* result) {
+bool DBEngine::readWithKey(const std::string& path, const std::string& key, DBOpenResult* result) {
   sqlite3_extended_result_codes(db_, 1);
   // Only other connections to the file could hold its lock (tools, tests); wait for them.
   sqlite3_busy_timeout(db_, 5000);
@@ -238,8 +237,25 @@ bool DBEngine::setUp(const std::string& path, const std::string& key, bool check
 }
 
 void DBEngine::guardStatements(bool on, const DBAuthorizer* rule) {
+  const bool wasBudgeted = rule_ != nullptr;
   rule_ = on ? rule : nullptr;
-  if (db_) sqlite3_set_authorizer(db_, on ? &DBEngine::authorize : nullptr, on ? this : nullptr);
+  if (!db_) return;
+  sqlite3_set_authorizer(db_, on ? &DBEngine::authorize : nullptr, on ? this : nullptr);
+  if (rule_ && !wasBudgeted) {
+    budgetEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(GUARDED_TIME_MS);
+    memoryBudget_ = sqlite3_memory_used() + GUARDED_MEMORY;
+    normalLength_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, GUARDED_LENGTH);
+    sqlite3_progress_handler(db_, 100, &DBEngine::overBudget, this);
+  } else if (!rule_ && wasBudgeted) {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, normalLength_);
+  }
+}
+
+int DBEngine::overBudget(void* self) {
+  auto* engine = static_cast<DBEngine*>(self);
+  if (sqlite3_memory_used() > engine->memoryBudget_) return 1;
+  return std::chrono::steady_clock::now() > engine->budgetEnd_ ? 1 : 0;
 }
 
 int DBEngine::authorize(void* self, int action, const char* a, const char* b, const char*,

@@ -3,6 +3,7 @@
 // for reuse and runs SQL texts. Used only on the database thread (DBConnection's worker).
 #include <sqlcipher/sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -27,6 +28,12 @@ class DBEngine {
  public:
   // Prepared statements kept for reuse; the game runs a few dozen distinct texts.
   static constexpr size_t CACHE_SIZE = 64;
+  // A story patch's statements take milliseconds and a few kB each; these leave room for a
+  // chapter many times the shipped ones and stop a statement that would hang or swamp the game
+  // (the quit waits 2 s for the database).
+  static constexpr int64_t GUARDED_TIME_MS = 1000;
+  static constexpr int64_t GUARDED_MEMORY = 64 << 20;
+  static constexpr int GUARDED_LENGTH = 8 << 20;
 
   DBEngine() = default;
   ~DBEngine();
@@ -56,7 +63,10 @@ class DBEngine {
 
   // While on, every statement prepared is checked against rule (which may be null); transaction
   // control (BEGIN, COMMIT, ROLLBACK, SAVEPOINT) is always refused then, because it would break
-  // the all-or-nothing unit of the transaction that runs the statements.
+  // the all-or-nothing unit of the transaction that runs the statements. With a rule (SQL from
+  // outside), the statements also share a budget: GUARDED_TIME_MS of running, GUARDED_MEMORY
+  // bytes of the engine's memory beyond what it held at the start, and no text or blob longer
+  // than GUARDED_LENGTH; over it the statement fails ("interrupted", "string or blob too big").
   void guardStatements(bool on, const DBAuthorizer* rule = nullptr);
 
   sqlite3* handle() const { return db_; }
@@ -64,6 +74,8 @@ class DBEngine {
  private:
   static int authorize(void* self, int action, const char* a, const char* b, const char* dbName,
                        const char* trigger);
+  // The engine asks every few thousand steps; nonzero interrupts the statement.
+  static int overBudget(void* self);
   DBStatement* cachedStatement(const std::string& sql);
   void remember(const std::string& sql, std::unique_ptr<DBStatement> statement);
   // Reads the schema (the first read derives the key); the reason is in result when it fails.
@@ -78,6 +90,9 @@ class DBEngine {
 
   sqlite3* db_ = nullptr;
   const DBAuthorizer* rule_ = nullptr;
+  std::chrono::steady_clock::time_point budgetEnd_;  // while guarded with a rule
+  int64_t memoryBudget_ = 0;                         // the engine's bytes allowed meanwhile
+  int normalLength_ = 0;                             // SQLITE_LIMIT_LENGTH outside the guard
   // Most recently used first.
   std::list<std::pair<std::string, std::unique_ptr<DBStatement>>> cache_;
   std::unordered_map<std::string, decltype(cache_)::iterator> cacheIndex_;
