@@ -1,5 +1,11 @@
 #include "utils/ProgressTransfer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -414,6 +420,53 @@ std::string ProgressTransfer::serialise(const Document& document) {
   return document.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
+// The deepest nesting of arrays and objects in a JSON text (brackets inside strings do not count).
+int ProgressTransfer::nestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// At most limit bytes of a plain file (it may have grown since it was looked at).
+std::optional<std::string> ProgressTransfer::readAtMost(const std::string& path, size_t limit,
+                                                        std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  size_t n = 0;
+  while (text.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    text.append(buffer, std::min(n, limit - text.size()));
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    if (error) *error = "a read failed";
+    return std::nullopt;
+  }
+  return text;
+}
+
 std::optional<ProgressTransfer::Document> ProgressTransfer::parse(std::string_view text,
                                                                   std::string* error) {
   auto refuse = [error](const std::string& why) {
@@ -421,12 +474,18 @@ std::optional<ProgressTransfer::Document> ProgressTransfer::parse(std::string_vi
     return std::nullopt;
   };
   if (text.size() > MAX_FILE_BYTES) return refuse("it is far too large to be a progress file");
+  // The JSON library builds and frees nested values by recursion: a deep file would overflow
+  // the stack before any check could see it.
+  if (nestingDepth(text) > MAX_DEPTH) return refuse("it is not a progress file: nested too deep");
   json document;
   try {
     document = json::parse(text);
   } catch (const json::parse_error& e) {
     return refuse("it is not a progress file: its JSON is malformed at byte " +
                   std::to_string(e.byte));
+  } catch (const std::exception& e) {
+    // A number out of range (1e400) and anything else the parser throws.
+    return refuse(std::string("it is not a progress file: ") + e.what());
   }
   if (!document.is_object() || !document.contains("format")) {
     return refuse("it is not a progress file");
@@ -523,9 +582,18 @@ std::optional<ProgressTransfer::Document> ProgressTransfer::load(const std::stri
                                                                  std::string* error) {
   std::string why;
   std::optional<std::string> text;
-  if (fw::files::isDirectory(path)) {
+  // Looked at before it is opened: a pipe nobody writes to would block the open, a device such
+  // as /dev/zero would never end.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+  } else if (S_ISDIR(info.st_mode)) {
     why = "it is a folder";
-  } else if (!(text = fw::files::readText(path, &why))) {
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "it is not a plain file (a device, a pipe or a socket)";
+  } else if (static_cast<uint64_t>(info.st_size) > MAX_FILE_BYTES) {
+    why = "it is far too large to be a progress file";
+  } else if (!(text = readAtMost(path, MAX_FILE_BYTES + 1, &why))) {
     why = "it cannot be read (" + why + ")";
   }
   std::optional<Document> document;

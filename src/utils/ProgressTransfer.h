@@ -30,6 +30,7 @@ class ProgressTransfer {
   static constexpr int FORMAT = 1;                     // the document's layout; newer is refused
   static constexpr const char* GAME = "vedra";         // the document's `game`
   static constexpr size_t MAX_FILE_BYTES = 16u << 20;  // far above any story's progress
+  static constexpr int MAX_DEPTH = 32;                 // of nesting; the format uses four
   static constexpr const char* FILE_NAME = "vedra-progress.json";  // the menu's export
 
   struct Result {
@@ -67,6 +68,11 @@ class ProgressTransfer {
 
   // "<working>.before-import-YYYYMMDD-HHMMSS" (UTC), with "-2", "-3", ... when taken already.
   static std::string backupPath(const std::string& workingFile, int64_t nowMs);
+
+ private:
+  static int nestingDepth(std::string_view text);
+  static std::optional<std::string> readAtMost(const std::string& path, size_t limit,
+                                               std::string* error);
 };
 
 }  // namespace vedra

@@ -15,6 +15,7 @@ extern "C" int fuzz_atlas(const uint8_t* data, size_t size);
 extern "C" int fuzz_keyframe(const uint8_t* data, size_t size);
 extern "C" int fuzz_node(const uint8_t* data, size_t size);
 extern "C" int fuzz_config(const uint8_t* data, size_t size);
+extern "C" int fuzz_progress(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -43,10 +44,12 @@ TEST_P(FuzzCorpus, EveryKeptInputIsHandledWithoutFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parsers, FuzzCorpus,
-                         ::testing::Values(Target{"story", fuzz_story}, Target{"idlock", fuzz_idlock},
+                         ::testing::Values(Target{"story", fuzz_story},
+                                           Target{"idlock", fuzz_idlock},
                                            Target{"atlas", fuzz_atlas},
                                            Target{"keyframe", fuzz_keyframe},
-                                           Target{"node", fuzz_node}, Target{"config", fuzz_config}),
+                                           Target{"node", fuzz_node}, Target{"config", fuzz_config},
+                                           Target{"progress", fuzz_progress}),
                          [](const auto& info) { return std::string(info.param.corpus); });
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -300,6 +304,14 @@ TEST_F(ProgressTransferTest, AFileThatDoesNotFitIsRefusedWithItsReasonAndChanges
        [](json& d) { d["progress"]["settings"]["sound = 0; DROP TABLE nodes; --"] = 1; }, true,
        "a setting this game does not know"},
       {"no settings", [](json& d) { d["progress"].erase("settings"); }, true, "it has no settings"},
+      // What the JSON library cannot take: a number beyond a double, nesting that would
+      // overflow the stack as it is built or freed.
+      {"number out of range", nullptr, false, "it is not a progress file",
+       R"({"game": "vedra", "format": 1e400})"},
+      {"nested 100,000 deep", nullptr, false, "nested too deep",
+       std::string(100000, '[') + std::string(100000, ']')},
+      {"nested in an object", nullptr, false, "nested too deep",
+       R"({"game": "vedra", "progress": )" + std::string(5000, '[') + std::string(5000, ']') + "}"},
       // Everything fits, but the file fails on the way: the transaction is undone.
       {"failing half way", [](json&) {}, false, "the import failed and was undone", "",
        "CREATE TRIGGER jam BEFORE UPDATE OF unlocked ON achievements "
@@ -331,10 +343,29 @@ TEST_F(ProgressTransferTest, AFileThatDoesNotFitIsRefusedWithItsReasonAndChanges
     EXPECT_EQ(backupsBeside(device.file()), backups + (c.targetSql.empty() ? 0 : 1));
     if (!c.targetSql.empty()) device.patch("DROP TRIGGER jam");
   }
-  for (const std::string& path : {dir.path(), dir.file("missing.json")}) {
-    const Result result = importInto(device, path);
+  // Files that are no files, or too large, are refused before a byte is read: a pipe nobody
+  // writes to, a device without end, 100 MB of nothing.
+  const std::string pipe = dir.file("pipe.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string huge = dir.file("huge.json");
+  { std::ofstream(huge) << ""; }
+  fs::resize_file(huge, 100u << 20);
+  const std::string before = dump(device.file());
+  struct Odd {
+    std::string path;
+    const char* reason;
+  } odd[] = {{dir.path(), "it is a folder"},
+             {dir.file("missing.json"), "cannot be read"},
+             {pipe, "not a plain file"},
+             {"/dev/zero", "not a plain file"},
+             {huge, "far too large"}};
+  for (const Odd& o : odd) {
+    SCOPED_TRACE(o.path);
+    const Result result = importInto(device, o.path);
     EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(o.reason), std::string::npos) << result.message;
     EXPECT_NE(result.message.find("nothing was changed"), std::string::npos) << result.message;
+    EXPECT_EQ(dump(device.file()), before);
   }
   // The device's own game was never touched.
   device.start();
