@@ -277,6 +277,73 @@ TEST_P(BottomBarTest, NoCursorBlinksWhereThePlayerCannotAnswer) {
   EXPECT_FALSE(typingShot.empty());
 }
 
+// One price at a time: the coin shows what an offer would ask at that moment, an open offer
+// holds its price on the coin while the countdown runs on (the clock can run fast), and a yes
+// pays what was asked. 200 s left cost 70 Skipcoins, 10 less every half minute.
+TEST_P(BottomBarTest, TheCoinShowsThePriceTheSkipOfferAsksAndChargesThatPrice) {
+  startGame();
+  playToTheNameField();
+  SettingsModel& settings = *app->settingsModel();
+  settings.setSetting("premium_currency", 100);
+  sendName("sam");
+  const auto coin = bar().skipButton();
+  auto coinPrice = [&] { return coin->text(); };
+  auto asked = [&]() -> std::string {
+    const std::string text = popup()->text();
+    for (int price = 10; price <= 80; price += 10) {
+      if (text.find(" " + std::to_string(price) + " ") != std::string::npos)
+        return std::to_string(price) + " SC";
+    }
+    return text;
+  };
+
+  // The first long wait opens the offer by itself, at the wait's full price.
+  ASSERT_TRUE(play([&] { return popupOpen(); }, 5000));
+  EXPECT_EQ(asked(), "70 SC");
+  EXPECT_EQ(coinPrice(), "70 SC");
+  // 30 s on, a fresh price would be 60; the offer on the screen still asks 70.
+  wait(30000);
+  ASSERT_TRUE(popupOpen());
+  EXPECT_EQ(asked(), "70 SC");
+  EXPECT_EQ(coinPrice(), "70 SC") << "the coin and the open offer disagree";
+  shot("skip_offer_open.png");
+  press(fw::Key::Escape);  // no: nothing is paid
+  ASSERT_TRUE(play([&] { return !popupOpen(); }, 2000));
+  EXPECT_EQ(settings.getSettingInt("premium_currency"), 100);
+
+  // The price falls from 50 to 40 at 135 s left, between two of the coin's refreshes: each tap
+  // asks what the coin shows at that moment.
+  std::vector<std::string> disagreements;
+  for (int tapAt : {136500, 135500, 134500, 133500}) {
+    ASSERT_TRUE(play([&] { return countdown().getBusyCountdown() <= tapAt; }, 40000));
+    const std::string shown = coinPrice();
+    tap(*coin);
+    wait(100);
+    ASSERT_TRUE(popupOpen()) << tapAt;
+    if (asked() != shown) {
+      disagreements.push_back(std::to_string(tapAt) + " ms left: coin " + shown + ", offer " +
+                              asked());
+    }
+    press(fw::Key::Escape);
+    ASSERT_TRUE(play([&] { return !popupOpen(); }, 2000));
+  }
+  EXPECT_TRUE(disagreements.empty()) << testing::PrintToString(disagreements);
+  EXPECT_EQ(coinPrice(), "40 SC");
+
+  // An offer made at 40 and answered once the price has fallen to 30 charges the 40 it asked.
+  ASSERT_TRUE(play([&] { return countdown().getBusyCountdown() <= 107000; }, 40000));
+  tap(*coin);
+  wait(100);
+  ASSERT_TRUE(popupOpen());
+  EXPECT_EQ(asked(), "40 SC");
+  wait(3000);
+  ASSERT_TRUE(popupOpen());
+  EXPECT_EQ(coinPrice(), "40 SC");
+  press(fw::Key::Enter);  // yes
+  ASSERT_TRUE(play([&] { return bar().mode() != "busy"; }, 2000));
+  EXPECT_EQ(settings.getSettingInt("premium_currency"), 60) << "charged other than it asked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BottomBarTest, testing::Values("en", "de"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);

@@ -77,7 +77,6 @@ std::string tidyName(const std::string& typed) {
 ChatBottom::ChatBottom(ChatHost& host) : MainView(host), chat_(host) {}
 
 ChatBottom::~ChatBottom() {
-  app.loop().cancel(skipInterval_);
   app.loop().cancel(busyRefresh_);
 }
 
@@ -251,9 +250,8 @@ void ChatBottom::layoutBar() {
 }
 
 void ChatBottom::dropView() {
-  app.loop().cancel(skipInterval_);
   app.loop().cancel(busyRefresh_);
-  skipInterval_ = busyRefresh_ = 0;
+  busyRefresh_ = 0;
   for (auto* control : std::initializer_list<fw::DisplayObject*>{
            speechOff_.get(), speechOn_.get(), busyIcon_.get(), imageIcon_.get(), input_.get(),
            decisionLabel_.get(), busyLabel_.get(), btnInput_.get(), btnInputOff_.get(),
@@ -332,8 +330,6 @@ void ChatBottom::present() {
 }
 
 void ChatBottom::stopAll() {
-  app.loop().cancel(skipInterval_);
-  skipInterval_ = 0;
   for (auto* control : std::initializer_list<fw::DisplayObject*>{
            speechOff_.get(), speechOn_.get(), busyIcon_.get(), imageIcon_.get(), input_.get(),
            decisionLabel_.get(), busyLabel_.get(), btnInput_.get(), btnInputOff_.get(),
@@ -521,9 +517,6 @@ void ChatBottom::offerSkip() {
   }
   skipButton_->setTouchable(true);
   refreshSkipCosts();
-  skipInterval_ = app.loop().setInterval(SKIP_REFRESH_MS, lifetime.wrap([this] {
-    if (mode_ == "busy") refreshSkipCosts();
-  }));
   SettingsModel* settings = chat_.settingsModel();
   if (settings && settings->getSettingInt("first_skip") == 0) {
     // The first long wait of a game opens the skip offer by itself.
@@ -535,10 +528,19 @@ void ChatBottom::offerSkip() {
 }
 
 void ChatBottom::refreshSkipCosts() {
+  // The controller prices the skip for the button and for its offer alike.
+  if (ChatController* controller = chat_.chatController()) {
+    showSkipPrice(controller->skipPrice());
+    return;
+  }
   NodesModel* nodes = chat_.nodesModel();
   BusyCountdown* countdown = chat_.busyCountdown();
-  if (!nodes || !skipButton_) return;
-  const int64_t price = nodes->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1);
+  if (nodes) showSkipPrice(nodes->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1));
+}
+
+void ChatBottom::showSkipPrice(int64_t price) {
+  // Only while the skip is on offer: the button takes touches exactly then.
+  if (mode_ != "busy" || !skipButton_ || !skipButton_->touchable()) return;
   skipButton_->setText(fw::str(price, " SC"));
 }
 
