@@ -9,6 +9,8 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -157,6 +159,47 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
       alpha *= object->alpha();
     }
     return alpha;
+  }
+
+  // The contrast a line of text has on the screen (WCAG, 1 .. 21): each pixel of its box as drawn
+  // against the same pixel with the line hidden, the median over the pixels the line changes. A
+  // thin stroke that never covers a whole pixel reads fainter than its colour, and counts so.
+  double shownContrast(const std::shared_ptr<fw::DisplayObject>& line, const std::string& name) {
+    const fw::Rect box = line->getBounds(nullptr);
+    const std::string with = shot(name + ".png");
+    line->setVisible(false);
+    wait(300);
+    const std::string without = shot(name + "_behind.png");
+    line->setVisible(true);
+    wait(300);
+    auto load = [](const std::string& path) {
+      SDL_Surface* loaded = IMG_Load(path.c_str());
+      SDL_Surface* rgba =
+          loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+      if (loaded) SDL_FreeSurface(loaded);
+      return std::shared_ptr<SDL_Surface>(rgba, SDL_FreeSurface);
+    };
+    auto a = load(with), b = load(without);
+    if (!a || !b) return 0;
+    auto luminance = [](const uint8_t* p) {
+      auto channel = [](uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(p[0]) + 0.7152 * channel(p[1]) + 0.0722 * channel(p[2]);
+    };
+    std::vector<double> ink;  // the contrast of each pixel the line changes
+    for (int y = std::max(0, int(box.y)); y < std::min(a->h, int(box.y + box.height)); ++y) {
+      for (int x = std::max(0, int(box.x)); x < std::min(a->w, int(box.x + box.width)); ++x) {
+        const double la = luminance(static_cast<const uint8_t*>(a->pixels) + y * a->pitch + x * 4);
+        const double lb = luminance(static_cast<const uint8_t*>(b->pixels) + y * b->pitch + x * 4);
+        const double ratio = (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        if (ratio > 1.1) ink.push_back(ratio);
+      }
+    }
+    if (ink.empty()) return 1;
+    std::sort(ink.begin(), ink.end());
+    return ink[ink.size() / 2];
   }
 
   // Plays to the name field, as the contact asks for the name.
@@ -342,6 +385,48 @@ TEST_P(BottomBarTest, TheCoinShowsThePriceTheSkipOfferAsksAndChargesThatPrice) {
   press(fw::Key::Enter);  // yes
   ASSERT_TRUE(play([&] { return bar().mode() != "busy"; }, 2000));
   EXPECT_EQ(settings.getSettingInt("premium_currency"), 60) << "charged other than it asked";
+}
+
+// The busy line and the coin's price in the bar read clearly in both looks: at least 4.5:1 on the
+// screen, each against what lies behind it, and the price inside the coin.
+TEST_P(BottomBarTest, TheBusyLineAndTheCoinsPriceReadClearlyInBothLooks) {
+  startGame();
+  playToTheNameField();
+  app->settingsModel()->setSetting("premium_currency", 200);
+  sendName("sam");
+  ASSERT_TRUE(play([&] { return popupOpen(); }, 5000));
+  press(fw::Key::Escape);  // the first skip offer: not now
+  for (const char* look : {"chat_night", "chat_burner"}) {
+    SCOPED_TRACE(look);
+    ASSERT_TRUE(play(
+        [&] { return app->activeChatType()->atlas == look && chat() && bar().mode() == "busy"; },
+        60000));
+    wait(10000);  // the busy look after 3 s, the coin's blinks after that
+    const auto coin = bar().skipButton();
+    ASSERT_FLOAT_EQ(shownAlpha(coin.get()), 1);
+    ASSERT_FLOAT_EQ(shownAlpha(bar().busyLabel().get()), 1);
+    EXPECT_GE(shownContrast(bar().busyLabel(), std::string(look) + "_busy_line"), 4.5);
+    EXPECT_GE(shownContrast(coin->label(), std::string(look) + "_coin"), 4.5) << coin->text();
+
+    // The price stays inside the coin's inner ring (56 of the button's 80, centred), clear of
+    // its rim.
+    const fw::Rect button = coin->button()->getBounds(nullptr);
+    const float ring = button.width * 56 / 80;
+    EXPECT_LE(coin->label()->textWidth(), ring) << coin->text();
+    const std::string shown = coin->text();
+    coin->setText("75 SC");  // the dearest skip
+    EXPECT_LE(coin->label()->textWidth(), ring) << coin->text();
+    coin->setText(shown);
+    if (std::string(look) == "chat_night") {
+      // On: the wait is skipped, the decision sent, and the story goes on on Liv's phone.
+      tap(*coin);
+      ASSERT_TRUE(play([&] { return popupOpen(); }, 2000));
+      press(fw::Key::Enter);
+      ASSERT_TRUE(play([&] { return bar().mode() == "decision" && bar().candidate(); }, 30000));
+      wait(500);
+      tap(*bar().sendButton());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BottomBarTest, testing::Values("en", "de"),

@@ -155,7 +155,7 @@ void ChatBottom::makeControls() {
     return addChild(field);
   };
   decisionLabel_ = line(chat_.chatColor("decision_label", 0xE6ECF5));
-  busyLabel_ = line(chat_.chatColor("busy_label", 0x8FA4C8));
+  busyLabel_ = line(chat_.chatColor("busy_label", 0xC3D0E6));
 
   btnInput_ = addChild(std::make_shared<fw::Button>(assets.getTexture("btn_send")));
   btnInput_->setSize(sendW, 80 * sy);
