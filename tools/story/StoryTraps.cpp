@@ -295,8 +295,8 @@ void StoryTraps::checkContrast() {
   auto palette = [&](const std::string& atlas) {
     std::ifstream in(options_.artDir + "/atlases/" + atlas + ".json");
     if (!in) return nlohmann::json();  // a look without its art here; the art check names it
-    const nlohmann::json spec = nlohmann::json::parse(in, nullptr, false);
-    return spec.is_discarded() ? nlohmann::json() : Values::member(spec, "palette");
+    const nlohmann::json sheet = nlohmann::json::parse(in, nullptr, false);
+    return sheet.is_discarded() ? nlohmann::json() : Values::member(sheet, "palette");
   };
   for (const Story::ChatType& type : story_.chatTypes) {
     const nlohmann::json chatArt = palette(type.atlas);
