@@ -11,6 +11,7 @@
 #include "model/Values.h"
 #include "model/VariablesModel.h"
 #include "utils/countdown/BusyCountdown.h"
+#include "utils/countdown/CountdownEvent.h"
 
 namespace vedra {
 namespace {
@@ -322,8 +323,13 @@ void ChatController::setBusy(const NodePtr& node) {
   data["text"] = text;
   data["image"] = node->is(Node::IMAGE);
   const int64_t wait = std::min(busy, std::max(end - current, NodesModel::LEAST_TIMER));
-  if (BusyCountdown* countdown = shell_.busyCountdown())
+  if (BusyCountdown* countdown = shell_.busyCountdown()) {
     countdown->setBusyCountdown(current + wait);
+    // The skip button's price moves on the countdown's own ticks, so it always reads what an
+    // offer made at that moment asks.
+    countdown->countdown()->addEventListener(
+        CountdownEvent::COUNTDOWN_UPDATE, lifetime.wrap([this](fw::Event&) { showSkipPrice(); }));
+  }
   busyTimer_ = app.loop().setTimeout(wait, lifetime.wrap([this] { busyFinished(); }));
   if (IChatBottom* bar = bottom()) bar->setMode("busy", data);
   if (Autoplay* autoplay = Autoplay::active()) autoplay->stopsAt("wait", end - current);
@@ -360,31 +366,47 @@ void ChatController::busyFinished() {
 // --- Skipping --------------------------------------------------------------------------------
 
 void ChatController::skipCurrentDelay(bool /*debug*/, bool forcePopup) {
-  NodesModel* model = nodes();
-  if (!isBusy() || !model) return;
-  BusyCountdown* countdown = shell_.busyCountdown();
-  const int64_t price = model->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1);
+  if (!isBusy() || !nodes()) return;
+  const int64_t price = skipPrice();
   const int64_t balance = Values::toInteger(setting("premium_currency"), 0);
   if (price <= 0) return;
+  const int64_t nodeId = firstCurrent() ? firstCurrent()->id : 0;
   if (price > balance || price >= SKIP_POPUP_PRICE || forcePopup) {
     IPopup* popup = shell_.popup();
     if (!popup) return;
     std::string text = getLang(price > balance ? "waiting_skip_notenough" : "waiting_skip_desc");
     replaceFirst(text, "%s1", std::to_string(balance));
     replaceFirst(text, "%s", std::to_string(price));
-    const int64_t nodeId = firstCurrent() ? firstCurrent()->id : 0;
     popup->show(text, getLang("waiting_skip_title"), "choice",
-                lifetime.wrap([this, nodeId](bool yes) {
+                lifetime.wrap([this, nodeId, price](bool yes) {
                   skipQuestion_ = 0;
-                  if (yes) payForSkip(nodeId);
+                  if (yes) {
+                    payForSkip(nodeId, price);
+                  } else {
+                    showSkipPrice();  // the coin goes on with the countdown
+                  }
                 }));
     skipQuestion_ = popup->currentQuestion();
+    skipQuote_ = price;
     return;
   }
-  payForSkip(firstCurrent() ? firstCurrent()->id : 0);
+  payForSkip(nodeId, price);
 }
 
-void ChatController::payForSkip(int64_t nodeId) {
+int64_t ChatController::skipPrice() const {
+  // While the offer is up its price stands, however fast the countdown runs on.
+  IPopup* popup = skipQuestion_ ? shell_.popup() : nullptr;
+  if (popup && popup->currentQuestion() == skipQuestion_) return skipQuote_;
+  NodesModel* model = nodes();
+  BusyCountdown* countdown = shell_.busyCountdown();
+  return model ? model->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1) : 0;
+}
+
+void ChatController::showSkipPrice() {
+  if (IChatBottom* bar = bottom(); bar && isBusy()) bar->showSkipPrice(skipPrice());
+}
+
+void ChatController::payForSkip(int64_t nodeId, int64_t price) {
   NodesModel* model = nodes();
   SettingsModel* settings = app.settingsModel();
   if (!model || !settings) return;
@@ -396,10 +418,10 @@ void ChatController::payForSkip(int64_t nodeId) {
   }
   BusyCountdown* countdown = shell_.busyCountdown();
   const int64_t remaining = countdown ? countdown->getBusyCountdown() : -1;
-  const int64_t price = model->getSkipCosts(remaining);
   const int64_t balance = settings->getSettingInt("premium_currency");
   if (price > balance) {
     shell_.showCurrencyShop();
+    showSkipPrice();
     return;
   }
   settings->setSetting("premium_currency", std::max<int64_t>(0, balance - price));

@@ -56,6 +56,10 @@ class ChatController : public MainController {
   // Offers to skip the running busy wait for Skipcoins (debug has no effect). Cheap skips with
   // enough coins go through at once; dear ones, too few coins or forcePopup ask first.
   void skipCurrentDelay(bool debug = false, bool forcePopup = false);
+  // The price of skipping the running wait now, the one figure the skip button shows, an offer
+  // asks and a yes pays: an open offer holds the price it asked, else the countdown's last tick
+  // is priced.
+  int64_t skipPrice() const;
   // The app is back in the foreground: the running wait is timed again from its time stamp, and
   // a held `delay` node passes.
   void checkCurrentDelay();
@@ -92,8 +96,10 @@ class ChatController : public MainController {
   void finishWriting(bool past);
   void setBusy(const NodePtr& node);
   void busyFinished();
-  // Pays for ending the wait of that node, if it is still the one running.
-  void payForSkip(int64_t nodeId);
+  // Pays the price asked for ending the wait of that node, if it is still the one running.
+  void payForSkip(int64_t nodeId, int64_t price);
+  // Tells the bar the price of skipping as it is now.
+  void showSkipPrice();
   void showOnline();
   void showOffline();
 
@@ -102,6 +108,7 @@ class ChatController : public MainController {
   fw::EventLoop::TimerId writingTimer_ = 0;
   fw::EventLoop::TimerId busyTimer_ = 0;  // a busy wait runs exactly while it is pending
   uint64_t skipQuestion_ = 0;  // the popup offering to skip the running wait, while it is up
+  int64_t skipQuote_ = 0;      // the price that popup asks
   fw::EventLoop::TimerId stepTimer_ = 0;  // a picture's or an answer's short wait
   int64_t stepNodeId_ = 0;                // the node that short wait belongs to
   int64_t latestWritingDelay_ = 0;        // of the last text whose writing started

@@ -109,8 +109,8 @@ const std::vector<std::string_view>& NodeTypes::paletteMembers() {
 
 const std::vector<std::string_view>& NodeTypes::optionalPaletteMembers() {
   // The time on the player's own bubble, where the contact's time colour would not read; the
-  // game falls back to `message_time`.
-  static const std::vector<std::string_view> all = {"message_time_right"};
+  // game falls back to `message_time`. The price on the skip coin; the game has a dark one.
+  static const std::vector<std::string_view> all = {"message_time_right", "skip_label"};
   return all;
 }
 

@@ -270,28 +270,37 @@ void StoryTraps::checkAssetNames() {
   }
 }
 
-// Each text colour of a palette on the bubble it is drawn on, in the colours the chat type's
-// art gives the bubble (a gradient: both ends count). Text of 24 units or more needs 3:1.
+// Each text colour of a palette on what it is drawn on, in the colours the art gives it (a
+// gradient: both ends count): the bubbles in the chat type's own atlas, the bottom bar's input
+// frame and skip coin in the layout's (`vedra` for the standard look, else `alternative`). Text
+// of 24 units or more needs 3:1, except the bar's thin lines, which always need 4.5:1.
 void StoryTraps::checkContrast() {
   if (options_.artDir.empty()) return;
+  enum class Art { Chat, Layout };
   struct Pair {
     const char* text;
+    Art art;
     std::vector<const char*> backgrounds;
-    int units;
+    double least;
   };
   static const std::vector<Pair> pairs = {
-      {"message_left", {"left_top", "left_bottom"}, 30},
-      {"message_right", {"right_top", "right_bottom"}, 30},
-      {"message_time", {"left_top", "left_bottom"}, 18},
-      {"message_time_right", {"right_top", "right_bottom"}, 18},
-      {"texttospeech", {"pill_fill"}, 28},
+      {"message_left", Art::Chat, {"left_top", "left_bottom"}, 3.0},
+      {"message_right", Art::Chat, {"right_top", "right_bottom"}, 3.0},
+      {"message_time", Art::Chat, {"left_top", "left_bottom"}, 4.5},
+      {"message_time_right", Art::Chat, {"right_top", "right_bottom"}, 4.5},
+      {"texttospeech", Art::Chat, {"pill_fill"}, 3.0},
+      {"busy_label", Art::Layout, {"input_fill"}, 4.5},
+      {"skip_label", Art::Layout, {"coin_light", "coin_dark"}, 4.5},
+  };
+  auto palette = [&](const std::string& atlas) {
+    std::ifstream in(options_.artDir + "/atlases/" + atlas + ".json");
+    if (!in) return nlohmann::json();  // a look without its art here; the art check names it
+    const nlohmann::json sheet = nlohmann::json::parse(in, nullptr, false);
+    return sheet.is_discarded() ? nlohmann::json() : Values::member(sheet, "palette");
   };
   for (const Story::ChatType& type : story_.chatTypes) {
-    const std::string file = options_.artDir + "/atlases/" + type.atlas + ".json";
-    std::ifstream in(file);
-    if (!in) continue;  // a look without its art here; the art check names it
-    const nlohmann::json atlas = nlohmann::json::parse(in, nullptr, false);
-    if (atlas.is_discarded() || !atlas.contains("palette")) continue;
+    const nlohmann::json chatArt = palette(type.atlas);
+    const nlohmann::json layoutArt = palette(type.defaultType ? "vedra" : "alternative");
     const nlohmann::json colors = nlohmann::json::parse(type.colors.dump());
     for (const Pair& pair : pairs) {
       nlohmann::json value = Values::member(colors, pair.text);
@@ -301,15 +310,15 @@ void StoryTraps::checkContrast() {
       auto text = colourOf(value);
       if (!text) continue;
       for (const char* background : pair.backgrounds) {
-        auto behind = colourOf(Values::member(atlas["palette"], background));
+        const nlohmann::json& art = pair.art == Art::Chat ? chatArt : layoutArt;
+        auto behind = colourOf(Values::member(art, background));
         if (!behind) continue;
         const double ratio = contrast(*text, *behind);
-        const double least = pair.units >= 24 ? 3.0 : 4.5;
-        if (ratio < least)
+        if (ratio < pair.least)
           diag_.warning(type.pos, "chat type `" + type.label + "`: " + pair.text + " " +
                                       hex(*text) + " on " + background + " " + hex(*behind) +
                                       " has a contrast of " + oneDecimal(ratio) + ":1, below " +
-                                      oneDecimal(least) + ":1");
+                                      oneDecimal(pair.least) + ":1");
       }
     }
   }

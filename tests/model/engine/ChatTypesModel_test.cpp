@@ -32,6 +32,20 @@ TEST(ChatTypesModel, LoadsTheTypesWithTheirPalettes) {
   EXPECT_EQ(types.getTypeById(4), nullptr);
 }
 
+// The story compiler stores a palette's colours as numbers; a payload written by hand may say
+// "#RRGGBB". Either is the colour; anything else is no colour.
+TEST(ChatTypesModel, APalettesColoursAreReadAsNumbersOrAsHexText) {
+  ChatType type;
+  type.colors = {{"number", 0xB59A78}, {"black", 0},      {"text", "#20160C"},
+                 {"short", "#FFF"},    {"word", "amber"}, {"negative", -1},
+                 {"wide", 0x1000000},  {"fraction", 0.5}, {"list", {1, 2}}};
+  const std::vector<std::pair<std::string, uint32_t>> cases = {
+      {"number", 0xB59A78}, {"black", 0},           {"text", 0x20160C}, {"short", 0x123456},
+      {"word", 0x123456},   {"negative", 0x123456}, {"wide", 0x123456}, {"fraction", 0x123456},
+      {"list", 0x123456},   {"absent", 0x123456}};
+  for (const auto& [key, expected] : cases) EXPECT_EQ(type.color(key, 0x123456), expected) << key;
+}
+
 TEST(ChatTypesModel, WithoutAnActiveTypeThereIsNone) {
   EngineGame game("branches");
   game.patch("UPDATE chat_types SET active = 0");

@@ -69,20 +69,38 @@ TEST(StoryTraps, TheIdiomsNearTheTrapsAreNoTrap) {
 }
 
 // Grey on grey fails, white on black passes; small text (the time, 18 units) needs 4.5:1, the
-// message (30 units) 3:1.
+// message (30 units) 3:1, the bottom bar's thin lines (the busy line on the input frame, the
+// price on the skip coin, from the layout's art) 4.5:1.
 TEST(StoryTraps, TextColoursTooFaintOnTheirBubbleAreWarnedOf) {
   const std::string out = checked("fallback.yaml", true);
   EXPECT_NE(
       out.find("chat type `faint`: message_left #555555 on left_top #444444 has a contrast of 1.3"),
       std::string::npos)
       << out;
-  EXPECT_NE(out.find("message_left #555555 on left_bottom #333333"), std::string::npos) << out;
+  for (const char* faint :
+       {"message_left #555555 on left_bottom #333333", "busy_label #000001 on input_fill #000000",
+        "skip_label #FFF4D6 on coin_light #FFD97A",
+        "skip_label #FFF4D6 on coin_dark #C98A1C has a contrast of 2.69"}) {
+    EXPECT_NE(out.find(faint), std::string::npos) << faint << "\n" << out;
+  }
   EXPECT_EQ(out.find("message_right"), std::string::npos) << out;
   EXPECT_EQ(out.find("message_time"), std::string::npos) << out;
   // The ratios of the guidelines' own examples.
   EXPECT_NEAR(StoryTraps::contrast(0xFFFFFF, 0x000000), 21.0, 1e-9);
   EXPECT_NEAR(StoryTraps::contrast(0x777777, 0xFFFFFF), 4.48, 0.01);
   EXPECT_NEAR(StoryTraps::contrast(0x767676, 0xFFFFFF), 4.54, 0.01);
+}
+
+// The shipped looks read: every text colour of both chat types on its art.
+TEST(StoryTraps, TheShippedLooksHaveNoFaintText) {
+  Diagnostics diagnostics;
+  StoryCompiler::Options options;
+  options.storyDir = std::string(VEDRA_TEST_SOURCE_DIR) + "/story";
+  options.artDir = std::string(VEDRA_TEST_SOURCE_DIR) + "/art";
+  EXPECT_EQ(StoryCompiler(options).check(diagnostics), StoryCompiler::EXIT_OK);
+  std::ostringstream all;
+  diagnostics.print(all);
+  EXPECT_EQ(all.str().find("has a contrast of"), std::string::npos) << all.str();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "framework/controls/TextInput.h"
 #include "framework/display/Image.h"
 #include "framework/display/TextField.h"
+#include "framework/display/Utf8.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
 #include "model/Values.h"
@@ -42,24 +43,33 @@ std::string replaceAll(std::string text, const std::string& slot, const std::str
   return text;
 }
 
+// What a phone keyboard types as a blank: the no-break and wide spaces too, so that a name of
+// them alone is no name.
+bool isBlankChar(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
 bool isBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+  const std::u32string chars = fw::Utf8::decode(text);
+  return std::all_of(chars.begin(), chars.end(), isBlankChar);
 }
 
 // The name as the story quotes it: no blanks at either end, one blank between words.
 std::string tidyName(const std::string& typed) {
-  std::string out;
+  std::u32string out;
   bool blank = false;
-  for (char c : typed) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+  for (char32_t c : fw::Utf8::decode(typed)) {
+    if (isBlankChar(c)) {
       blank = !out.empty();
       continue;
     }
-    if (blank) out += ' ';
+    if (blank) out += U' ';
     blank = false;
     out += c;
   }
-  return out;
+  return fw::Utf8::encode(out);
 }
 
 }  // namespace
@@ -67,7 +77,6 @@ std::string tidyName(const std::string& typed) {
 ChatBottom::ChatBottom(ChatHost& host) : MainView(host), chat_(host) {}
 
 ChatBottom::~ChatBottom() {
-  app.loop().cancel(skipInterval_);
   app.loop().cancel(busyRefresh_);
 }
 
@@ -146,7 +155,7 @@ void ChatBottom::makeControls() {
     return addChild(field);
   };
   decisionLabel_ = line(chat_.chatColor("decision_label", 0xE6ECF5));
-  busyLabel_ = line(chat_.chatColor("busy_label", 0x8FA4C8));
+  busyLabel_ = line(chat_.chatColor("busy_label", 0xC3D0E6));
 
   btnInput_ = addChild(std::make_shared<fw::Button>(assets.getTexture("btn_send")));
   btnInput_->setSize(sendW, 80 * sy);
@@ -241,9 +250,8 @@ void ChatBottom::layoutBar() {
 }
 
 void ChatBottom::dropView() {
-  app.loop().cancel(skipInterval_);
   app.loop().cancel(busyRefresh_);
-  skipInterval_ = busyRefresh_ = 0;
+  busyRefresh_ = 0;
   for (auto* control : std::initializer_list<fw::DisplayObject*>{
            speechOff_.get(), speechOn_.get(), busyIcon_.get(), imageIcon_.get(), input_.get(),
            decisionLabel_.get(), busyLabel_.get(), btnInput_.get(), btnInputOff_.get(),
@@ -299,6 +307,8 @@ void ChatBottom::apply(const std::string& mode, nlohmann::json payload, NodePtr 
 
 void ChatBottom::present() {
   stopAll();
+  // Keys go to the name field only while it asks for the name.
+  if (mode_ != "input") input_->clearFocus();
   if (mode_ == "writing" || mode_ == "writing_user") {
     modeWriting(mode_ == "writing_user");
   } else if (mode_ == "input") {
@@ -320,8 +330,6 @@ void ChatBottom::present() {
 }
 
 void ChatBottom::stopAll() {
-  app.loop().cancel(skipInterval_);
-  skipInterval_ = 0;
   for (auto* control : std::initializer_list<fw::DisplayObject*>{
            speechOff_.get(), speechOn_.get(), busyIcon_.get(), imageIcon_.get(), input_.get(),
            decisionLabel_.get(), busyLabel_.get(), btnInput_.get(), btnInputOff_.get(),
@@ -373,6 +381,7 @@ void ChatBottom::modeWriting(bool user) {
   fade(btnInput_, 0, 0.1);
   fade(btnInputOff_, 1, 0.1, DELAY_WIRITNG, [this] { fieldDone(); });
   fade(skipButton_, 0);
+  stopCursor();  // nothing to answer while someone writes
 }
 
 void ChatBottom::modeInput() {
@@ -384,6 +393,8 @@ void ChatBottom::modeInput() {
   fade(imageIcon_, 0);
   input_->setVisible(true);
   fade(input_, 1);
+  // The player types at once, as into a messenger's open keyboard.
+  input_->setFocus();
   fade(decisionLabel_, 0);
   fade(busyLabel_, 0);
   fade(btnInput_, 1, FADE, 0, [this] { fieldDone(); });
@@ -422,7 +433,12 @@ void ChatBottom::modeDecision() {
             .setSteps(BLINK_STEPS)
             .setGuard(lifetime));
   }
-  blinkCursor();
+  // The cursor marks the answer about to go; an empty bar has none.
+  if (node_) {
+    blinkCursor();
+  } else {
+    stopCursor();
+  }
 }
 
 void ChatBottom::modeSocial() {
@@ -491,19 +507,16 @@ void ChatBottom::offerSkip() {
     fade(skipButton_, 1, 0.2, DELAY_BUSY);
   } else {
     app.juggler().add(
-      fw::Tween(skip, 1.0)
-          .animate(skip.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
-          .setDelay(DELAY_BUSY)
-          .setRepeatCount(5)
-          .setReverse(true)
-          .onComplete(lifetime.wrap([this] { fade(skipButton_, 1); }))
-          .setGuard(lifetime));
+        fw::Tween(skip, 1.0)
+            .animate(skip.get(), &fw::DisplayObject::alpha, &fw::DisplayObject::setAlpha, 1)
+            .setDelay(DELAY_BUSY)
+            .setRepeatCount(5)
+            .setReverse(true)
+            .onComplete(lifetime.wrap([this] { fade(skipButton_, 1); }))
+            .setGuard(lifetime));
   }
   skipButton_->setTouchable(true);
   refreshSkipCosts();
-  skipInterval_ = app.loop().setInterval(SKIP_REFRESH_MS, lifetime.wrap([this] {
-    if (mode_ == "busy") refreshSkipCosts();
-  }));
   SettingsModel* settings = chat_.settingsModel();
   if (settings && settings->getSettingInt("first_skip") == 0) {
     // The first long wait of a game opens the skip offer by itself.
@@ -515,10 +528,19 @@ void ChatBottom::offerSkip() {
 }
 
 void ChatBottom::refreshSkipCosts() {
+  // The controller prices the skip for the button and for its offer alike.
+  if (ChatController* controller = chat_.chatController()) {
+    showSkipPrice(controller->skipPrice());
+    return;
+  }
   NodesModel* nodes = chat_.nodesModel();
   BusyCountdown* countdown = chat_.busyCountdown();
-  if (!nodes || !skipButton_) return;
-  const int64_t price = nodes->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1);
+  if (nodes) showSkipPrice(nodes->getSkipCosts(countdown ? countdown->getBusyCountdown() : -1));
+}
+
+void ChatBottom::showSkipPrice(int64_t price) {
+  // Only while the skip is on offer: the button takes touches exactly then.
+  if (mode_ != "busy" || !skipButton_ || !skipButton_->touchable()) return;
   skipButton_->setText(fw::str(price, " SC"));
 }
 
@@ -593,6 +615,7 @@ void ChatBottom::confirmDecision() {
   fade(btnInput_, 0);
   fade(btnInputOff_, 1);
   setLine(decisionLabel_, "");
+  stopCursor();  // sent: the bar is empty until the next answer is offered
   done(chosen);
 }
 

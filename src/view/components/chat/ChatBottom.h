@@ -37,15 +37,14 @@ class ChatBottom : public MainView, public IChatBottom {
   using DecisionCallback = std::function<void(const NodePtr& decision)>;
 
   static constexpr const char* RESIZED = "bottomResized";  // the bar's height changed
-  static constexpr float HEIGHT = 80;           // design units
-  static constexpr float FRAME_HEIGHT = 49;     // the input frame
-  static constexpr double DELAY_WIRITNG = 0.3;  // before the typing look shows
-  static constexpr double DELAY_BUSY = 3;       // before the busy look shows
-  static constexpr double DELAY_PHOTO = 1;      // before the camera look shows
+  static constexpr float HEIGHT = 80;                      // design units
+  static constexpr float FRAME_HEIGHT = 49;                // the input frame
+  static constexpr double DELAY_WIRITNG = 0.3;             // before the typing look shows
+  static constexpr double DELAY_BUSY = 3;                  // before the busy look shows
+  static constexpr double DELAY_PHOTO = 1;                 // before the camera look shows
   static constexpr double FADE = 0.2;
   static constexpr double BLINK = 0.7;   // the cursor and the first send button
   static constexpr int BLINK_STEPS = 8;  // steps of a blink: it breathes, the loop sleeps
-  static constexpr int64_t SKIP_REFRESH_MS = 5000;   // the skip price label
   static constexpr int64_t BUSY_REFRESH_MS = 60000;  // the busy text's countdown
   static constexpr double SKIP_MIN_SECONDS = 30;     // shorter waits cannot be skipped
   static constexpr int NAME_MAX_LENGTH = 30;         // characters a name may have
@@ -64,6 +63,7 @@ class ChatBottom : public MainView, public IChatBottom {
 
   // IChatBottom
   void setMode(const std::string& mode, const nlohmann::json& payload) override;
+  void showSkipPrice(int64_t price) override;
   // "input": the name typed for node goes to done.
   void setInputMode(const NodePtr& node, InputCallback done);
   // "decision" with the candidate about to be sent (null: none yet); the send button confirms
@@ -142,7 +142,6 @@ class ChatBottom : public MainView, public IChatBottom {
   InputCallback cbInput_;
   DecisionCallback cbDecision_;
   std::function<void()> sendAction_;  // what the send button and the enter key do now
-  fw::EventLoop::TimerId skipInterval_ = 0;
   fw::EventLoop::TimerId busyRefresh_ = 0;
   float height_ = 0;  // stage units; 0 until built
 

@@ -10,7 +10,9 @@ SkipButton::SkipButton(ChatHost& host) : MainView(host), chat_(host) {
   const float s = static_cast<float>(app.stageScaleY());
   button_ = addChild(std::make_shared<fw::Button>(chat_.assets().getTexture("btn_skip")));
   button_->setSize(80 * s, 80 * s);
-  label_ = std::make_shared<fw::TextField>(80 * s, 0, "skip", "Lato-Light", 22 * s, LABEL_COLOR);
+  // Regular, not Light: the thin strokes of a small Light line wash out on the gold.
+  label_ = std::make_shared<fw::TextField>(80 * s, 0, "skip", "Lato-Regular", LABEL_SIZE * s,
+                                           chat_.chatColor("skip_label", LABEL_COLOR));
   label_->setAlign(fw::TextAlign::Center);
   label_->setTouchable(false);
   addChild(label_);
@@ -20,7 +22,14 @@ SkipButton::SkipButton(ChatHost& host) : MainView(host), chat_(host) {
 }
 
 void SkipButton::setText(const std::string& text) {
+  const float s = static_cast<float>(app.stageScaleY());
   label_->setText(text);
+  // A long price gets smaller rather than run over the coin's rim.
+  float size = LABEL_SIZE;
+  label_->setFontSize(size * s);
+  while (label_->textWidth() > LABEL_WIDTH * s && size > LABEL_MIN_SIZE) {
+    label_->setFontSize(--size * s);
+  }
   label_->setY((button_->height() - label_->textHeight()) / 2);
 }
 
