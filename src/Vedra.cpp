@@ -113,9 +113,34 @@ int transferProgress(const std::string& exportFile, const std::string& importFil
   return 0;
 }
 
+// The reason the data folder cannot be used, or empty: the game's own folders must at least be
+// looked at (a missing one is made later).
+std::string unreachableDataFolder(const std::string& storageDir) {
+  for (const std::string& folder : {storageDir, fw::files::join(storageDir, "assets/db")}) {
+    std::error_code ec;
+    std::filesystem::status(folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return folder + ": " + ec.message();
+  }
+  return "";
+}
+
+int runGame(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    return runGame(argc, argv);
+  } catch (const std::filesystem::filesystem_error& e) {
+    // A folder that changed under the game (its rights taken away while it ran).
+    std::fprintf(stderr, "vedra: cannot go on: %s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+int runGame(int argc, char** argv) {
   fw::memory::keepLargeBlocksApart();
   CLI::App cli{"Vedra: a thriller told as a real-time chat with Torvia"};
   bool headless = false;
@@ -185,6 +210,11 @@ int main(int argc, char** argv) {
   config.osString = platform.osString;
   config.manufacturer = platform.manufacturer;
   const std::string storageDir = dataDir.empty() ? fw::files::userDataDir("vedra") : dataDir;
+  if (const std::string why = unreachableDataFolder(storageDir); !why.empty()) {
+    std::fprintf(stderr, "vedra: cannot start: the data folder cannot be reached (%s)\n",
+                 why.c_str());
+    return 1;
+  }
   if (!exportProgress.empty() || !importProgress.empty()) {
     return transferProgress(exportProgress, importProgress, installDirFrom(assetsDir), storageDir);
   }
@@ -340,3 +370,5 @@ int main(int argc, char** argv) {
   std::fflush(nullptr);
   std::_Exit(exitCode ? exitCode : code);
 }
+
+}  // namespace

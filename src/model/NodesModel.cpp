@@ -340,20 +340,22 @@ void NodesModel::endStep(bool deliverAfter) {
 
 void NodesModel::store(std::vector<DBSql> writes, std::function<void()> stored) {
   auto attempt = std::make_shared<std::vector<DBSql>>(std::move(writes));
-  app.db().transactionNow(*attempt, lifetime.wrap([this, stored] {
-    if (storageProblemTold_) {
-      storageProblemTold_ = false;
-      app.log("NodesModel: the story is stored again");
-    }
-    stored();
-  }),
-                          lifetime.wrap([this, attempt, stored](const std::string& message) {
-                            storageFailed(message);
-                            app.loop().setTimeout(STORAGE_RETRY_MS,
-                                                  lifetime.wrap([this, attempt, stored] {
-                                                    store(std::move(*attempt), stored);
-                                                  }));
-                          }));
+  app.db().transactionNow(
+      *attempt, lifetime.wrap([this, stored] {
+        if (storageProblemTold_) {
+          storageProblemTold_ = false;
+          app.log("NodesModel: the story is stored again");
+        }
+        stored();
+      }),
+      lifetime.wrap([this, attempt, stored](const std::string& message) {
+        storageFailed(message);
+        // On the real clock: the disk frees no faster for a fast game clock.
+        const auto retry =
+            static_cast<int64_t>(STORAGE_RETRY_MS * std::max(1.0, app.loop().clock().rate()));
+        app.loop().setTimeout(
+            retry, lifetime.wrap([this, attempt, stored] { store(std::move(*attempt), stored); }));
+      }));
 }
 
 void NodesModel::storageFailed(const std::string& message) {
@@ -682,29 +684,28 @@ void NodesModel::rewindChapter() {
       node->date_start = -1;
     }
   }
-  app.db().exec("UPDATE nodes SET status = 'closed', date_start = -1 WHERE chapter_id IN (29, 30)",
-                lifetime.wrap([this](std::optional<int64_t> result) {
-                  if (!result)
-                    app.log("NodesModel: chapter 29 could not be reset", fw::LogLevel::Error);
-                  NodePtr restart = getNodeById(REWIND_NODE_ID);
-                  if (!restart) {
-                    app.log(fw::str("NodesModel: the chapter restart node ", REWIND_NODE_ID,
-                                    " does not exist"),
-                            fw::LogLevel::Error);
-                    return;
-                  }
-                  // The replay is the newest step, as every set the walk makes current is: a
-                  // check after a crash (and the history) can rely on the highest number.
-                  SettingsModel* settings = app.settingsModel();
-                  const int64_t step =
-                      settings ? settings->getSettingInt("node_sort") + 1 : restart->sort;
-                  if (settings) settings->setSetting("node_sort", step);
-                  saveNode(restart, {{"status", Node::OPEN}, {"sort", step}}, [this] {
-                    if (ChatController* controller = story_.chatController()) {
-                      getCurrentNode(controller->receiver());
-                    }
-                  });
-                }));
+  app.db().exec(
+      "UPDATE nodes SET status = 'closed', date_start = -1 WHERE chapter_id IN (29, 30)",
+      lifetime.wrap([this](std::optional<int64_t> result) {
+        if (!result) app.log("NodesModel: chapter 29 could not be reset", fw::LogLevel::Error);
+        NodePtr restart = getNodeById(REWIND_NODE_ID);
+        if (!restart) {
+          app.log(
+              fw::str("NodesModel: the chapter restart node ", REWIND_NODE_ID, " does not exist"),
+              fw::LogLevel::Error);
+          return;
+        }
+        // The replay is the newest step, as every set the walk makes current is: a
+        // check after a crash (and the history) can rely on the highest number.
+        SettingsModel* settings = app.settingsModel();
+        const int64_t step = settings ? settings->getSettingInt("node_sort") + 1 : restart->sort;
+        if (settings) settings->setSetting("node_sort", step);
+        saveNode(restart, {{"status", Node::OPEN}, {"sort", step}}, [this] {
+          if (ChatController* controller = story_.chatController()) {
+            getCurrentNode(controller->receiver());
+          }
+        });
+      }));
 }
 
 // --- Variables and conditions ----------------------------------------------------------------
@@ -940,8 +941,7 @@ void NodesModel::setNotifications(const NodePtr& node, int64_t chatTypeId, int64
     if (delays[i] < 0) continue;  // kept out of the night or of a full day
     notifications->sendNotification(node->id + static_cast<int64_t>(i), sender, sender,
                                     reminderText(i, name, german),
-                                    nlohmann::json{{"node_id", node->id}}, std::nullopt,
-                                    delays[i]);
+                                    nlohmann::json{{"node_id", node->id}}, std::nullopt, delays[i]);
   }
   deliver();
 }

@@ -31,7 +31,7 @@ class NodesModel : public MainModel {
   static constexpr int64_t LEAST_TIMER = 300;  // no writing or busy timer is shorter
 
   static constexpr int64_t REWIND_NODE_ID = 2429;    // where a rewound chapter 29 starts again
-  static constexpr int64_t STORAGE_RETRY_MS = 2000;  // between tries to store a step that failed
+  static constexpr int64_t STORAGE_RETRY_MS = 2000;  // real ms between tries to store a failed step
 
   // Seconds between the reminders of one series, added one after the other.
   static const std::vector<int64_t>& notificationSteps();

@@ -118,6 +118,10 @@ def disk_fills_while_playing(args, failures):
             text = f.read()
         if "disk is full" not in text:
             failures.append("a full disk left no clear error in the log")
+        # The tries come every 2 s of real time, whatever the clock's pace: 9 s hold about 5.
+        tries = text.count("it waits and tries again")
+        if tries > 12:
+            failures.append("%d tries to store in 9 s of a full disk at 2000x" % tries)
         print("disk full after %d shown lines; the log says: %s" % (held, next(
             (line for line in text.splitlines() if "disk is full" in line), "")))
 
