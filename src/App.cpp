@@ -596,7 +596,7 @@ void App::startApp() {
   if (appActive_) volumeUtil_->setupEvents();
   UpdateUtil::Options updates;
   updates.apiBase = config_.url();
-  updates.channel = config_.DB_ENV;
+  updates.channel = config_.ENV;  // DB_ENV names the database's channel, not the server's
   updates.storageDir = options_.storageDir;
   updates.publicKey = config_.UPDATE_PUBLIC_KEY;
   updates.reload = lifetime_.wrap([this] { reload(); });

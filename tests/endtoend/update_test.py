@@ -102,7 +102,8 @@ class Server:
     def __init__(self, binary, folder, keys):
         self.data = os.path.join(folder, "server")
         self.updates = os.path.join(folder, "updates")
-        self.channel = os.path.join(self.updates, "prod")
+        # A channel of its own: the game's path follows ENV, not the database's DB_ENV.
+        self.channel = os.path.join(self.updates, "beta")
         os.makedirs(self.data)
         os.makedirs(self.channel)
         self.keys = keys
@@ -222,8 +223,8 @@ class Player:
     def set_server(self, url):
         self.config = os.path.join(self.folder, "config-%d.json" % self.starts)
         with open(self.config, "w") as f:
-            json.dump({"URL_LIVE": url, "CA_FILE": self.keys.cert,
-                       "UPDATE_PUBLIC_KEY": self.keys.public}, f)
+            json.dump({"URL_LIVE": url, "CA_FILE": self.keys.cert, "ENV": "beta",
+                       "DB_ENV": "prod", "UPDATE_PUBLIC_KEY": self.keys.public}, f)
 
     def start(self):
         self.starts += 1
