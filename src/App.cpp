@@ -37,6 +37,7 @@
 #include "utils/FbUtil.h"
 #include "utils/FirebaseUtil.h"
 #include "utils/PushService.h"
+#include "utils/ReportOutbox.h"
 #include "utils/UpdateUtil.h"
 #include "utils/VolumeUtil.h"
 #include "utils/ads/AdvertsAds.h"
@@ -246,6 +247,7 @@ App::~App() {
   removeChildren();
   views_.reset();
   updateUtil_.reset();
+  reportOutbox_.reset();
   fbUtil_.reset();
   pushService_.reset();
   adverts_.reset();
@@ -331,6 +333,7 @@ void App::fail(const std::string& message) {
 
 void App::init() {
   state_ = State::Settings;
+  if (!reportOutbox_) reportOutbox_ = std::make_unique<ReportOutbox>(loop_, *db_, network_.get());
   if (!bottomLayer_) {
     bottomLayer_ = std::make_shared<fw::Sprite>();
     middleLayer_ = std::make_shared<fw::Sprite>();

@@ -60,6 +60,7 @@ class LanguageModel;
 class LogsModel;
 class Network;
 class NodesModel;
+class ReportOutbox;
 class NotificationsModel;
 class Preloader;
 class RewardsModel;
@@ -195,6 +196,7 @@ class App : public fw::Sprite,
   fw::EventLoop& loop() override { return loop_; }
   DBConnection& db() override;
   Network* network() override { return network_.get(); }
+  ReportOutbox* reportOutbox() override { return reportOutbox_.get(); }
   SettingsModel* settingsModel() override { return settingsModel_.get(); }
   fw::EventDispatcher& appEvents() override { return *this; }
   std::string insertInputVariables(const std::string& text) override;
@@ -335,7 +337,8 @@ class App : public fw::Sprite,
   std::shared_ptr<AdsModel> adsModel_;
   std::shared_ptr<PlayerOptionsModel> playerOptions_;
   std::shared_ptr<ChatController> chatController_;
-  std::unique_ptr<UpdateUtil> updateUtil_;  // one per game: a reload makes a new one
+  std::unique_ptr<UpdateUtil> updateUtil_;      // one per game: a reload makes a new one
+  std::unique_ptr<ReportOutbox> reportOutbox_;  // made with the open file; outlives reloads
   std::shared_ptr<fw::UrlOpener> urlOpener_;
   std::unique_ptr<ChatSounds> chatSounds_;
   // The device services live as long as the process; reloads keep them.

@@ -14,6 +14,7 @@ namespace vedra {
 
 class DBConnection;
 class Network;
+class ReportOutbox;
 class SettingsModel;
 
 class ModelHost {
@@ -24,6 +25,8 @@ class ModelHost {
   virtual DBConnection& db() = 0;
   // The server front; null where none exists (tests, before it is made).
   virtual Network* network() = 0;
+  // Where events wait until the server has them; null: they are sent once and forgotten.
+  virtual ReportOutbox* reportOutbox() { return nullptr; }
   // The settings model of the running game; null between the games of a reload. A model that
   // is not the current one is stale and must not write.
   virtual SettingsModel* settingsModel() = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Config.h"
+#include "utils/ReportOutbox.h"
 #include "utils/connection/local/DBConnection.h"
 
 namespace vedra {
@@ -218,6 +219,8 @@ DeviceReport& SettingsModel::deviceReport() {
 
 void SettingsModel::deviceSaveStart() {
   deviceReport().deviceSaveStart();
+  // What an earlier run could not send goes out too.
+  if (ReportOutbox* outbox = app.reportOutbox()) outbox->send();
 }
 
 void SettingsModel::savePushId(const std::string& id) {
@@ -225,7 +228,12 @@ void SettingsModel::savePushId(const std::string& id) {
 }
 
 void SettingsModel::saveEvent(const nlohmann::json& payload) {
-  deviceReport().saveEvent(payload);
+  // Stored first: an event is the record of what a player did, and must reach the server.
+  if (ReportOutbox* outbox = app.reportOutbox()) {
+    outbox->add(DeviceReport::URL_EVENT_SAVE, payload);
+  } else {
+    deviceReport().saveEvent(payload);
+  }
 }
 
 }  // namespace vedra
