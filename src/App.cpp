@@ -863,6 +863,8 @@ void App::askPushPermissions() {
 void App::savePushPermission(bool result) {
   if (!settingsModel_) return;
   settingsModel_->setSetting("push_auth", result ? "authorized" : "denied");
+  // Off means off for what was scheduled before too: the desktop would show it when due.
+  if (!result && notificationsModel_) notificationsModel_->cancelNotifications();
   if (result && pushService_) pushService_->checkAuth();
   if (result && nodesModel_ && config_.os() != "ios") nodesModel_->resetCurrentNotification();
 }

@@ -18,6 +18,8 @@
 #include "framework/core/Files.h"
 #include "framework/display/TextField.h"
 #include "framework/platform/Display.h"
+#include "framework/services/RecordingNotificationService.h"
+#include "model/NotificationsModel.h"
 #include "framework/services/UrlOpener.h"
 #include "model/AdsModel.h"
 #include "model/ChatTypesModel.h"
@@ -30,7 +32,6 @@
 #include "utils/ProgressTransfer.h"
 #include "view/Chat.h"
 #include "view/GameViews.h"
-#include "view/components/chat/ChatBottom.h"
 #include "view/components/CurrencyShop.h"
 #include "view/components/CurrencyShopFbShareButton.h"
 #include "view/components/CurrencyShopShare.h"
@@ -39,6 +40,7 @@
 #include "view/components/PictureShow.h"
 #include "view/components/Popup.h"
 #include "view/components/RatePopup.h"
+#include "view/components/chat/ChatBottom.h"
 #include "view/components/header/Avatar.h"
 #include "view/components/header/Currency.h"
 #include "view/components/header/Header.h"
@@ -88,6 +90,7 @@ class FrameTest : public ::testing::Test {
     appOptions.storageDir = data.file("storage");
     appOptions.onReady = [this] { ++ready; };
     appOptions.urlOpener = browser;
+    if (reminders) appOptions.services.notifications = reminders;
     app = std::make_shared<App>(loop, display->stage(), nullptr, appOptions);
     display->stage().addChild(app);
     ASSERT_TRUE(drive([&] { return ready == 1; })) << "stopped in state " << int(app->state());
@@ -146,6 +149,8 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<servertest::ServerProcess> server;
   std::shared_ptr<fw::RecordingUrlOpener> browser = std::make_shared<fw::RecordingUrlOpener>();
   std::shared_ptr<App> app;
+  // The device's reminders, when a test looks at them; else the desktop's own.
+  std::shared_ptr<fw::RecordingNotificationService> reminders;
   int ready = 0;
 };
 
@@ -252,13 +257,10 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
     int activated, deactivated;  // the background's still/move events so far
   };
   const std::vector<Case> cases = {
-      {"textsize", 125, 0, 1, 0, 0},
-      {"textsize", 150, 0, 1, 0, 0},
-      {"lessmotion_on", 150, 1, 1, 1, 0},
-      {"batterysave_on", 150, 1, 1, 2, 0},
+      {"textsize", 125, 0, 1, 0, 0},        {"textsize", 150, 0, 1, 0, 0},
+      {"lessmotion_on", 150, 1, 1, 1, 0},   {"batterysave_on", 150, 1, 1, 2, 0},
       {"batterysave_off", 150, 1, 1, 2, 0},  // less motion still holds the background
-      {"lessmotion_off", 150, 0, 1, 2, 1},
-      {"lessmotion_on", 150, 1, 1, 3, 1},
+      {"lessmotion_off", 150, 0, 1, 2, 1},  {"lessmotion_on", 150, 1, 1, 3, 1},
       {"quiethours_off", 150, 1, 0, 3, 1},
   };
   for (const Case& c : cases) {
@@ -275,7 +277,8 @@ TEST_F(FrameTest, TheComfortSwitchesAreStoredAndSurviveARestart) {
   for (const char* row : {"news", "support", "progress"}) {
     const fw::TextField& label = menu().linkRow(row)->labelField();
     EXPECT_GT(label.fontSize(), 25) << row;
-    EXPECT_LE(label.textHeight(), menu().linkRow(row)->height() / menu().linkRow(row)->scaleY()) << row;
+    EXPECT_LE(label.textHeight(), menu().linkRow(row)->height() / menu().linkRow(row)->scaleY())
+        << row;
     EXPECT_LE(label.textWidth(), label.boxWidth()) << row;
   }
   screenshot("menu_comfort_en");
@@ -339,19 +342,37 @@ TEST_F(FrameTest, WithLessMotionThePanelsAndTheFullScreenPictureFadeInPlace) {
     fw::Point place;
   };
   const std::vector<Case> cases = {
-      {"popup", [&] { app->showPopup("Are you still there?", "Torvia", "info", {}); },
-       [&] { tap(popup().closeButton()); }, [&] { return popup().panel(); },
-       [&] { return !popup().visible(); }, sy, {320 * sy, 1136 * sy * 0.2f}},
-      {"skipcoins", [&] { app->showCurrencyShop(); },
+      {"popup",
+       [&] { app->showPopup("Are you still there?", "Torvia", "info", {}); },
+       [&] { tap(popup().closeButton()); },
+       [&] { return popup().panel(); },
+       [&] { return !popup().visible(); },
+       sy,
+       {320 * sy, 1136 * sy * 0.2f}},
+      {"skipcoins",
+       [&] { app->showCurrencyShop(); },
        [&] { tap(app->views()->currencyShop()->closeButton()); },
        [&] { return app->views()->currencyShop()->panel(); },
        [&] { return !app->views()->currencyShop() || !app->views()->currencyShop()->visible(); },
-       sy, {-1, -1}},
-      {"menu", [&] { tap(header().menuButton->button().get()); }, [&] { menu().toggle(); },
-       [&] { return menu().panel(); }, [&] { return !menu().visible(); }, sy, {-1, -1}},
+       sy,
+       {-1, -1}},
+      {"menu",
+       [&] { tap(header().menuButton->button().get()); },
+       [&] { menu().toggle(); },
+       [&] { return menu().panel(); },
+       [&] { return !menu().visible(); },
+       sy,
+       {-1, -1}},
       {"picture",
-       [&] { app->showFullscreenPicture({{"filename", "vedraprofil"}}, 200, 400, 100, 80); },
-       [&] { tapAt({W / 2, H / 2}); }, picture, [&] { return !onTop("PictureShow"); }, -1,
+       [&] {
+         app->showFullscreenPicture({{"filename", "vedraprofil"}}, 200, 400, 100, 80);
+       },
+       [&] {
+         tapAt({W / 2, H / 2});
+       },
+       picture,
+       [&] { return !onTop("PictureShow"); },
+       -1,
        {W / 2, H / 2}},
   };
   for (const Case& c : cases) {
@@ -363,7 +384,7 @@ TEST_F(FrameTest, WithLessMotionThePanelsAndTheFullScreenPictureFadeInPlace) {
     const float scale = c.scale > 0 ? c.scale : panel->scaleY();
     auto inPlace = [&] {
       EXPECT_NEAR(panel->scaleY(), scale, 1e-3);  // no growing or shrinking
-      if (c.place.x >= 0) {                        // no flying
+      if (c.place.x >= 0) {                       // no flying
         EXPECT_NEAR(panel->x(), c.place.x, 0.5f);
         EXPECT_NEAR(panel->y(), c.place.y, 0.5f);
       }
@@ -427,6 +448,20 @@ TEST_F(FrameTest, NotificationsAreAskedForOnlyWhileNotAllowed) {
   pass(800);
   EXPECT_FALSE(popup().isOpen());
   EXPECT_TRUE(menu().isSelected("push_on"));
+}
+
+TEST_F(FrameTest, SwitchingNotificationsOffWithdrawsTheRemindersAlreadyScheduled) {
+  reminders = std::make_shared<fw::RecordingNotificationService>();
+  start();
+  settings().setSetting("push_auth", "authorized");
+  app->notificationsModel()->sendNotification(7, "", "Torvia", "Are you there?", std::nullopt,
+                                              std::nullopt, 3600);
+  ASSERT_EQ(reminders->pending.size(), 1u);
+  openMenu();
+  tap(menu().switchButton("push_off"));
+  pass(800);
+  EXPECT_EQ(settings().getSettingText("push_auth"), "denied");
+  EXPECT_TRUE(reminders->pending.empty()) << "a reminder would still reach the desktop";
 }
 
 TEST_F(FrameTest, SwitchingTheLanguageReloadsTheGameWhereTheStoryStood) {

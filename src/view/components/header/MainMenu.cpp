@@ -270,8 +270,8 @@ void MainMenu::setButtons() {
     auto size = switches_.find("textsize");
     if (size != switches_.end()) {
       showSwitch(size->second, true);
-      size->second.button->setLabel(
-          std::to_string(options->get(PlayerOptionsModel::TEXT_SIZE)) + " %");
+      size->second.button->setLabel(std::to_string(options->get(PlayerOptionsModel::TEXT_SIZE)) +
+                                    " %");
     }
   }
 }
@@ -324,7 +324,7 @@ void MainMenu::pressSwitch(const std::string& name) {
                       }));
     }
   } else if (name == "push_off") {
-    settings->setSetting("push_auth", "denied");
+    game_.savePushPermission(false);  // also withdraws the reminders scheduled already
   } else if (name == "batterysave_on" || name == "batterysave_off") {
     const int saving = name == "batterysave_on" ? 1 : 0;
     if (settings->getSettingInt("batterysave") != saving) {
