@@ -23,10 +23,15 @@ struct ChatType {
   nlohmann::json colors = nlohmann::json::object();
 
   bool isDefault() const { return default_type == 1; }
-  // The palette's colour under key ("#RRGGBB"), or fallback when it has none.
+  // The palette's colour under key (0xRRGGBB as the story compiler stores it, or the text
+  // "#RRGGBB"), or fallback when it has none.
   uint32_t color(const std::string& key, uint32_t fallback = 0xFFFFFF) const {
     if (!colors.is_object()) return fallback;
     auto it = colors.find(key);
+    if (it != colors.end() && it->is_number_integer()) {
+      const int64_t value = it->get<int64_t>();
+      return value >= 0 && value <= 0xFFFFFF ? static_cast<uint32_t>(value) : fallback;
+    }
     if (it == colors.end() || !it->is_string()) return fallback;
     const std::string& text = it->get_ref<const std::string&>();
     if (text.size() != 7 || text[0] != '#') return fallback;

@@ -32,6 +32,26 @@ TEST(ChatTypesModel, LoadsTheTypesWithTheirPalettes) {
   EXPECT_EQ(types.getTypeById(4), nullptr);
 }
 
+// The compiled story stores its colours as numbers; a patch may write them as text.
+TEST(ChatTypesModel, APaletteColourReadsAsNumberOrAsText) {
+  struct Case {
+    nlohmann::json value;
+    uint32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {0xFF6A5E, 0xFF6A5E},  {0, 0},
+      {"#20160C", 0x20160C}, {"20160C", 0x123456},
+      {-1, 0x123456},        {0x1000000, 0x123456},
+      {1.5, 0x123456},       {nullptr, 0x123456},
+  };
+  for (const Case& c : cases) {
+    ChatType type;
+    type.colors = {{"page_title", c.value}};
+    EXPECT_EQ(type.color("page_title", 0x123456), c.expected) << c.value.dump();
+  }
+  EXPECT_EQ(ChatType().color("page_title", 0x123456), 0x123456u);
+}
+
 TEST(ChatTypesModel, WithoutAnActiveTypeThereIsNone) {
   EngineGame game("branches");
   game.patch("UPDATE chat_types SET active = 0");
