@@ -1051,6 +1051,10 @@ double App::textScale() const {
   return playerOptions_ ? playerOptions_->textScale() : 1.0;
 }
 
+uint32_t App::lookColor(const std::string& key, uint32_t fallback) {
+  return activeChatType_ ? activeChatType_->color(key, fallback) : fallback;
+}
+
 double App::waitingMultiplier() {
   return config_.WAITING_MULTIPLIER;
 }

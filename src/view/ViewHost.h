@@ -2,6 +2,7 @@
 // What a view needs from the application: localised texts, the asset manager, the loop, the
 // animation clock, the stage scales and the log. App implements it; view tests implement it
 // with the real loop, stage and assets and no App. UI thread only.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class ViewHost {
   // The player asked for less motion: the background stands still, nothing blinks, and panels
   // and overlays come and go with short fades instead of growing, shrinking or flying.
   virtual bool reducedMotion() const { return false; }
+  // The active look's colour under key (its chat type's colours), or fallback.
+  virtual uint32_t lookColor(const std::string& /*key*/, uint32_t fallback) { return fallback; }
   // The app's one diagnostic sink; it keeps nothing.
   virtual void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) = 0;
 };

@@ -108,9 +108,9 @@ const std::vector<std::string_view>& NodeTypes::paletteMembers() {
 }
 
 const std::vector<std::string_view>& NodeTypes::optionalPaletteMembers() {
-  // The time on the player's own bubble, where the contact's time colour would not read; the
-  // game falls back to `message_time`.
-  static const std::vector<std::string_view> all = {"message_time_right"};
+  // The time on the player's own bubble, where the contact's time colour would not read (the
+  // game falls back to `message_time`); the title page's red (the game falls back to #BE0000).
+  static const std::vector<std::string_view> all = {"message_time_right", "page_title"};
   return all;
 }
 

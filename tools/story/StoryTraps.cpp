@@ -271,7 +271,8 @@ void StoryTraps::checkAssetNames() {
 }
 
 // Each text colour of a palette on the bubble it is drawn on, in the colours the chat type's
-// art gives the bubble (a gradient: both ends count). Text of 24 units or more needs 3:1.
+// art gives the bubble (a gradient: both ends count), and the title page's red on the brightest
+// of the typewriter sheet around it. Text of 24 units or more needs 3:1.
 void StoryTraps::checkContrast() {
   if (options_.artDir.empty()) return;
   struct Pair {
@@ -285,6 +286,7 @@ void StoryTraps::checkContrast() {
       {"message_time", {"left_top", "left_bottom"}, 18},
       {"message_time_right", {"right_top", "right_bottom"}, 18},
       {"texttospeech", {"pill_fill"}, 28},
+      {"page_title", {"page_sheet"}, 34},
   };
   for (const Story::ChatType& type : story_.chatTypes) {
     const std::string file = options_.artDir + "/atlases/" + type.atlas + ".json";
@@ -297,6 +299,9 @@ void StoryTraps::checkContrast() {
       nlohmann::json value = Values::member(colors, pair.text);
       if (value.is_null() && std::string(pair.text) == "message_time_right") {
         value = Values::member(colors, "message_time");  // what the player's bubble then shows
+      }
+      if (value.is_null() && std::string(pair.text) == "page_title") {
+        value = "#BE0000";  // the title page's red where the look names none
       }
       auto text = colourOf(value);
       if (!text) continue;
