@@ -6,8 +6,13 @@
 #include <cmath>
 
 #include "model/PlayerOptionsModel.h"
+#include "view/components/CurrencyShop.h"
 #include "view/components/MainmenuShare.h"
 #include "view/components/MainmenuShareButton.h"
+#include "view/components/Popup.h"
+#include "view/components/RatePopup.h"
+#include "view/components/header/Currency.h"
+#include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
 
 namespace vedra::overlaystest {
@@ -168,6 +173,106 @@ TEST_F(OverlaysTest, EscapeOnATypingPageShowsItWholeAndOnlyTheNextOneClosesIt) {
   press(fw::Key::Enter);  // the forward button shows: Enter presses it
   wait(2500);
   EXPECT_EQ(overlay<Schreibmaschine>("Schreibmaschine"), nullptr);
+}
+
+// --- Popups ----------------------------------------------------------------------------------
+
+// Too few coins to skip: yes would skip nothing, so the buttons say where they lead.
+TEST_F(OverlaysTest, TheNotEnoughCoinsQuestionOffersSkipcoinsOrNotNow) {
+  struct Case {
+    const char* language;
+    int size;
+    const char* confirm;
+    const char* close;
+  } cases[] = {{"en", 100, "Get Skipcoins", "Not now"},
+               {"de", 150, "Skipcoins holen", "Jetzt nicht"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    start(c.language);
+    app->playerOptions()->set(PlayerOptionsModel::TEXT_SIZE, c.size);
+    beginGame();
+    Popup& popup = *app->views()->popup();
+    // The first long wait offers its skip by itself; the player has no coins.
+    ASSERT_TRUE(playThrough([&] { return popup.isOpen(); }, 240000));
+    wait(800);
+    EXPECT_EQ(setting("premium_currency"), 0);
+    EXPECT_EQ(popup.mode(), "choice");
+    EXPECT_EQ(popup.confirmButton()->labelField().text(), c.confirm);
+    EXPECT_EQ(popup.closeButton()->labelField().text(), c.close);
+    for (fw::Button* button : {popup.confirmButton(), popup.closeButton()}) {
+      EXPECT_LE(button->labelField().getBounds(nullptr).width, button->getBounds(nullptr).width);
+    }
+    shot(std::string("skip_not_enough_") + c.language + ".png");
+    tap(*popup.confirmButton());
+    wait(1000);
+    ASSERT_NE(app->views()->currencyShop(), nullptr);
+    EXPECT_TRUE(app->views()->currencyShop()->isOpen());
+    // The next question is a plain one again.
+    app->showPopup("Sure?", "Info", "choice", {});
+    wait(800);
+    EXPECT_EQ(popup.confirmButton()->labelField().text(),
+              c.language == std::string("de") ? "Ja" : "Yes");
+    stop();
+    fs::remove_all(data.file("storage"));
+  }
+}
+
+// The store's reward comes with a word: how many coins, and the header shows the new balance.
+TEST_F(OverlaysTest, TheRatingRewardIsAnnouncedWithItsAmountAndTheHeaderShowsTheNewBalance) {
+  start();
+  app->settingsModel()->setSetting("reward_storelink", 25);
+  app->settingsModel()->setSetting("premium_currency", 10);
+  auto panel = std::make_shared<RatePopup>(*app);
+  app->addOverlay(panel);
+  panel->setPosition((640 - RatePopup::WIDTH) / 2, 300);
+  panel->show();
+  wait(900);
+  tap(*panel->storeButton());
+  wait(800);
+  Popup& popup = *app->views()->popup();
+  ASSERT_TRUE(popup.isOpen());
+  EXPECT_EQ(popup.title(), "Thank you!");
+  EXPECT_NE(popup.text().find("25 Skipcoins"), std::string::npos) << popup.text();
+  EXPECT_EQ(app->gameHeader()->currency->label().text(), "35");
+  shot("rating_reward.png");
+  tap(*popup.closeButton());
+  wait(800);
+  tap(*panel->storeButton());  // paid once: the store opens, nothing more is said
+  wait(800);
+  EXPECT_FALSE(popup.isOpen());
+  EXPECT_EQ(browser->opened.size(), 2u);
+  EXPECT_EQ(setting("premium_currency"), 35);
+  app->removeOverlay(panel);
+}
+
+// The progress file's place is a long path: it breaks between folders, the file name whole.
+TEST_F(OverlaysTest, TheExportPopupBreaksThePathOnlyBetweenFolders) {
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    start(language);
+    press(fw::Key::Escape);
+    wait(800);
+    tap(*app->mainMenu()->linkRow("progress"));
+    Popup& popup = *app->views()->popup();
+    ASSERT_TRUE(play([&] { return popup.isOpen(); }, 10000));
+    wait(800);
+    const std::vector<std::string> lines = popup.textLabel()->lineTexts();
+    auto name = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("progress.json") != std::string::npos;
+    });
+    ASSERT_NE(name, lines.end());
+    EXPECT_NE(name->find("vedra-progress.json"), std::string::npos) << *name;
+    // Above the name, every line of the path ends at a folder's slash.
+    for (auto line = lines.begin(); line != name; ++line) {
+      if (!line->empty() && line->front() == '/') {
+        for (auto part = line; part != name; ++part) EXPECT_EQ(part->back(), '/') << *part;
+        break;
+      }
+    }
+    shot(std::string("export_popup_") + language + ".png");
+    stop();
+    fs::remove_all(data.file("storage"));
+  }
 }
 
 }  // namespace
