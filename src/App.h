@@ -160,7 +160,7 @@ class App : public fw::Sprite,
   void removeOverlay(const std::shared_ptr<fw::DisplayObject>& view);
   void gotoView(const std::string& name);
   void showPopup(const std::string& text, const std::string& title, const std::string& mode,
-                 std::function<void(bool)> callback);
+                 std::function<void(bool)> callback) override;
   void toggleCurrencyShop();
   void removeCurrencyShop();
   void checkCurrencyShow() override;

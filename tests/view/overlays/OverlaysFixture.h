@@ -17,6 +17,7 @@
 #include "App.h"
 #include "Config.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/PageScroller.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
 #include "framework/display/Stage.h"
@@ -31,10 +32,13 @@
 #include "view/GameViews.h"
 #include "view/components/GameOverScreen.h"
 #include "view/components/PictureSeries.h"
+#include "view/components/Popup.h"
 #include "view/components/Schreibmaschine.h"
 #include "view/components/VedraStart.h"
+#include "view/components/chat/ChatBottom.h"
 #include "view/components/chat/ChatList.h"
 #include "view/components/chat/entries/ChatMessage.h"
+#include "view/components/chat/entries/DecisionList.h"
 
 namespace vedra::overlaystest {
 
@@ -211,11 +215,44 @@ class OverlaysFixture : public ::testing::Test {
           if (over && over->isOpen() && over->closeButton()->touchable()) {
             tap(*over->closeButton());
           }
+          // A wait's skip offer is taken when the player can pay for it (Enter: yes).
+          if (skipWaits && app->views()->popup()->isOpen()) press(fw::Key::Enter);
           return false;
         },
         limitMs);
   }
 
+  // The decision on offer with that text is sent (the other one is a swipe away).
+  void decide(const std::string& text) {
+    auto bottom = chat()->bottomBar();
+    ASSERT_TRUE(play([&] { return bottom->candidate() != nullptr; }, 20000));
+    wait(1000);
+    if (bottom->decisionLabel()->text() != text) {
+      std::shared_ptr<DecisionList> list;
+      for (const auto& entry : chat()->chatList()->entries()) {
+        if (auto l = std::dynamic_pointer_cast<DecisionList>(entry)) list = l;
+      }
+      ASSERT_NE(list, nullptr);
+      fw::Rect pager = list->pager()->getBounds(nullptr);
+      const float y = pager.y + pager.height / 2;
+      stage().handleTouch(1, fw::TouchPhase::Began, {500, y});
+      for (float x = 480; x >= 140; x -= 20) {
+        loop.advance(16);
+        stage().handleTouch(1, fw::TouchPhase::Moved, {x, y});
+      }
+      stage().handleTouch(1, fw::TouchPhase::Ended, {140, y});
+      wait(1000);
+    }
+    ASSERT_EQ(bottom->decisionLabel()->text(), text);
+    tap(*bottom->sendButton());
+  }
+  int times(const std::string& line) {
+    int n = 0;
+    for (const auto& m : messages()) n += m->textField() && m->textField()->text() == line;
+    return n;
+  }
+
+  bool skipWaits = false;  // playThrough answers a skip offer with yes
   static constexpr int64_t STEP = 50;
   testdb::TempDir data;
   std::shared_ptr<fw::ManualClock> clock = std::make_shared<fw::ManualClock>(1'700'000'000'000, 0);

@@ -7,6 +7,7 @@
 
 #include "model/PlayerOptionsModel.h"
 #include "view/components/CurrencyShop.h"
+#include "view/components/GameOverScreen29.h"
 #include "view/components/MainmenuShare.h"
 #include "view/components/MainmenuShareButton.h"
 #include "view/components/Popup.h"
@@ -273,6 +274,46 @@ TEST_F(OverlaysTest, TheExportPopupBreaksThePathOnlyBetweenFolders) {
     stop();
     fs::remove_all(data.file("storage"));
   }
+}
+
+// --- The last night's game over --------------------------------------------------------------
+
+// Escape is a key pressed to get away: it asks before the night starts again, and a second
+// Escape leaves the screen as it was. Enter keeps its meaning.
+TEST_F(OverlaysTest, EscapeOnTheLastNightsGameOverAsksBeforeTheNightStartsAgain) {
+  const std::string retry = "Once more from the start.";
+  start();
+  app->settingsModel()->setSetting("premium_currency", 1000);
+  skipWaits = true;
+  beginGame();
+  ASSERT_TRUE(playThrough([&] { return shows(retry); }, 240000));
+  decide("Stay where you are.");
+  ASSERT_TRUE(play(
+      [&] {
+        return app->views()->gameOverScreen29() && app->views()->gameOverScreen29()->isOpen();
+      },
+      30000));
+  GameOverScreen29& over = *app->views()->gameOverScreen29();
+  Popup& popup = *app->views()->popup();
+  wait(2400);
+  press(fw::Key::Escape);
+  wait(800);
+  ASSERT_TRUE(popup.isOpen());
+  EXPECT_EQ(popup.title(), "Relive this night?");
+  EXPECT_EQ(popup.mode(), "choice");
+  EXPECT_TRUE(over.isOpen());
+  shot("game_over_29_escape.png");
+  press(fw::Key::Escape);  // no: the screen stays, the night does not start again
+  wait(3000);
+  EXPECT_FALSE(popup.isOpen());
+  EXPECT_TRUE(over.isOpen());
+  EXPECT_EQ(times(retry), 1);
+  press(fw::Key::Escape);
+  wait(800);
+  ASSERT_TRUE(popup.isOpen());
+  press(fw::Key::Enter);  // yes
+  ASSERT_TRUE(play([&] { return times(retry) == 2; }, 20000));
+  EXPECT_FALSE(over.visible());
 }
 
 }  // namespace
