@@ -17,6 +17,7 @@
 #include "App.h"
 #include "Config.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/PageIndicator.h"
 #include "framework/controls/PageScroller.h"
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"

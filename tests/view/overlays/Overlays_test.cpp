@@ -316,5 +316,38 @@ TEST_F(OverlaysTest, EscapeOnTheLastNightsGameOverAsksBeforeTheNightStartsAgain)
   EXPECT_FALSE(over.visible());
 }
 
+// --- Picture series --------------------------------------------------------------------------
+
+bool overlap(const fw::Rect& a, const fw::Rect& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+// The way out sits in the band under the pages, beside their indicator, never on a page.
+TEST_F(OverlaysTest, TheSeriesForwardButtonStandsClearOfThePage) {
+  start();
+  beginGame();
+  ASSERT_TRUE(playThrough([&] { return shows("I have Liv's notebook."); }));
+  ASSERT_TRUE(play([&] { return overlay<PictureSeries>("PictureSeries") != nullptr; }, 30000));
+  auto series = overlay<PictureSeries>("PictureSeries");
+  wait(2100);
+  series->selectPage(2);
+  wait(800);
+  ASSERT_TRUE(series->forwardButton()->touchable());
+  shot("series_forward.png");
+  const fw::Rect button = series->forwardButton()->getBounds(nullptr);
+  const fw::Rect dots = series->indicator()->getBounds(nullptr);
+  const fw::Rect page = series->pageImages().at(2)->getBounds(nullptr);
+  EXPECT_FALSE(overlap(button, page)) << "the button lies on the page's corner";
+  EXPECT_FALSE(overlap(dots, page));
+  EXPECT_FALSE(overlap(dots, button));
+  EXPECT_LE(button.bottom(), stage().stageHeight());
+  EXPECT_LE(button.right(), stage().stageWidth());
+  EXPECT_NEAR(page.width / page.height, PictureSeries::PAGE_WIDTH / PictureSeries::PAGE_HEIGHT,
+              0.01);
+  EXPECT_GE(page.height, 0.8f * stage().stageHeight());
+  tap(*series->forwardButton());
+  ASSERT_TRUE(play([&] { return shows("Did you read that?"); }, 10000));
+}
+
 }  // namespace
 }  // namespace vedra::overlaystest
