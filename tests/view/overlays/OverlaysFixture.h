@@ -16,6 +16,7 @@
 
 #include "App.h"
 #include "Config.h"
+#include "control/ChatController.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/PageIndicator.h"
 #include "framework/controls/PageScroller.h"
@@ -217,7 +218,11 @@ class OverlaysFixture : public ::testing::Test {
             tap(*over->closeButton());
           }
           // A wait's skip offer is taken when the player can pay for it (Enter: yes).
-          if (skipWaits && app->views()->popup()->isOpen()) press(fw::Key::Enter);
+          if (skipWaits && app->views()->popup()->isOpen()) {
+            press(fw::Key::Enter);
+          } else if (skipWaits && app->chatController()->isBusy()) {
+            app->chatController()->skipCurrentDelay();
+          }
           return false;
         },
         limitMs);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "framework/controls/ScrollContainer.h"
 #include "model/PlayerOptionsModel.h"
 #include "view/components/CurrencyShop.h"
 #include "view/components/GameOverScreen29.h"
@@ -12,6 +13,7 @@
 #include "view/components/MainmenuShareButton.h"
 #include "view/components/Popup.h"
 #include "view/components/RatePopup.h"
+#include "view/components/chat/ButtonTop.h"
 #include "view/components/header/Currency.h"
 #include "view/components/header/Header.h"
 #include "view/components/header/MainMenu.h"
@@ -347,6 +349,37 @@ TEST_F(OverlaysTest, TheSeriesForwardButtonStandsClearOfThePage) {
   EXPECT_GE(page.height, 0.8f * stage().stageHeight());
   tap(*series->forwardButton());
   ASSERT_TRUE(play([&] { return shows("Did you read that?"); }, 10000));
+}
+
+// --- The chat after a restart ----------------------------------------------------------------
+
+// Six messages came due while the game was closed: they arrive together at the next start, and
+// the newest must be in view (or the way down offered), not left below the fold.
+TEST_F(OverlaysTest, MessagesThatCameDueWhileClosedLeaveTheNewestInView) {
+  start();
+  beginGame();
+  ASSERT_TRUE(playThrough([&] {
+    for (const NodePtr& n : app->nodesModel()->currentNodes()) {
+      if (n->type == Node::DELAY && n->status == Node::WAITING) return true;
+    }
+    return false;
+  }));
+  wait(2000);
+  press(fw::Key::Escape);  // the first long wait offers its skip by itself: not now
+  wait(1000);
+  stop();
+  loop.advance(12 * 60 * 1000);  // the wait is over while the game is closed
+  start();
+  ASSERT_TRUE(play([&] { return shows("Tell me what to do."); }, 30000));
+  wait(3000);
+  auto list = chat()->chatList()->scrollContent();
+  const float below = list->maxVerticalScrollPosition() - list->verticalScrollPosition();
+  const bool buttonOffered = chat()->buttonTop() && chat()->buttonTop()->isShown();
+  EXPECT_TRUE(below < 2 || buttonOffered) << below << " units of the chat below the fold";
+  const fw::Rect view = list->getBounds(nullptr);
+  const fw::Rect newest = message("Tell me what to do.")->getBounds(nullptr);
+  EXPECT_LE(newest.bottom(), view.bottom() + 1) << "the newest message is below the fold";
+  shot("restart_overdue.png");
 }
 
 }  // namespace
