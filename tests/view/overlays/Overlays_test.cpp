@@ -382,5 +382,55 @@ TEST_F(OverlaysTest, MessagesThatCameDueWhileClosedLeaveTheNewestInView) {
   shot("restart_overdue.png");
 }
 
+// --- Message bubbles -------------------------------------------------------------------------
+
+// How far apart two colours are: the largest difference of a channel.
+int distance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift : {16, 8, 0}) {
+    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  }
+  return most;
+}
+
+// The tail at the first bubble of a run and the bubble are one shape: the bubble's rounded
+// corner under the tail is filled, with no notch of the chat's background between them.
+TEST_F(OverlaysTest, ABubblesTailJoinsItsBubbleWithoutANotchAtTheCorner) {
+  // The corner square the rounding would leave open next to the tail has the bubble's colour.
+  auto expectJoined = [&](const std::string& line, bool right, const std::string& name) {
+    SCOPED_TRACE(line);
+    const Shot shot = Shot::load(this->shot(name));
+    auto bubble = message(line);
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->hasArrow());
+    const fw::Rect r = bubble->bubble()->getBounds(nullptr);
+    // The bubble's colour inside, and the tail's beside the bubble.
+    const uint32_t fill = shot.at(int(right ? r.right() - 30 : r.x + 30), int(r.y + 4));
+    const uint32_t tail = shot.at(int(right ? r.right() + 1 : r.x - 2), int(r.y + 3));
+    for (int dy = 2; dy <= 6; ++dy) {
+      for (int dx = 1; dx <= 5; ++dx) {
+        const uint32_t at = shot.at(int(right ? r.right() - 1 - dx : r.x + dx), int(r.y) + dy);
+        EXPECT_LE(std::min(distance(at, fill), distance(at, tail)), 24)
+            << "at " << dx << "," << dy << ": " << std::hex << at << " against " << fill << " and "
+            << tail;
+      }
+    }
+  };
+  start();
+  app->settingsModel()->setSetting("premium_currency", 1000);
+  skipWaits = true;
+  beginGame();
+  // Her first message, before the title page fades in over it.
+  ASSERT_TRUE(play([&] { return shows("Hello?"); }, 20000));
+  wait(100);
+  expectJoined("Hello?", false, "bubble_tail_left.png");
+  // The player's answer, before what it leads to.
+  ASSERT_TRUE(playThrough([&] { return shows("Once more from the start."); }, 240000));
+  decide("Stay where you are.");
+  ASSERT_TRUE(play([&] { return shows("Stay where you are."); }, 10000));
+  wait(500);
+  expectJoined("Stay where you are.", true, "bubble_tail_right.png");
+}
+
 }  // namespace
 }  // namespace vedra::overlaystest
