@@ -922,8 +922,17 @@ std::string App::getStoreLink(const std::string& store) const {
 }
 
 void App::gotoStore(const std::string& store) {
-  // The new balance shows at once, not only at the widget's next refresh.
-  if (grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded")) reloadBalance();
+  // The new balance shows at once, not only at the widget's next refresh, and the player is
+  // told what the coins are for when back from the store.
+  if (grantReward("storelink_rewarded", "reward_storelink", "storelink_rewarded")) {
+    reloadBalance();
+    std::string text = transl("storelink_reward_text");
+    const size_t slot = text.find("%s");
+    if (slot != std::string::npos) {
+      text.replace(slot, 2, std::to_string(settingsModel_->getSettingInt("reward_storelink")));
+    }
+    showPopup(text, transl("storelink_reward_title"));
+  }
   openUrl(getStoreLink(store));
 }
 
@@ -1058,6 +1067,10 @@ bool App::reducedMotion() const {
 
 double App::textScale() const {
   return playerOptions_ ? playerOptions_->textScale() : 1.0;
+}
+
+uint32_t App::lookColor(const std::string& key, uint32_t fallback) {
+  return activeChatType_ ? activeChatType_->color(key, fallback) : fallback;
 }
 
 double App::waitingMultiplier() {

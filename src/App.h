@@ -161,7 +161,7 @@ class App : public fw::Sprite,
   void removeOverlay(const std::shared_ptr<fw::DisplayObject>& view);
   void gotoView(const std::string& name);
   void showPopup(const std::string& text, const std::string& title, const std::string& mode,
-                 std::function<void(bool)> callback);
+                 std::function<void(bool)> callback) override;
   void toggleCurrencyShop();
   void removeCurrencyShop();
   void checkCurrencyShow() override;
@@ -231,6 +231,7 @@ class App : public fw::Sprite,
   bool reducedMotion() const override;
   // The player's text size (1, 1.25 or 1.5); 1 while no game is loaded.
   double textScale() const override;
+  uint32_t lookColor(const std::string& key, uint32_t fallback) override;
   GameViews* views() const { return views_.get(); }
   // The views of the running game; null between the games of a reload.
   Header* gameHeader() const;

@@ -374,18 +374,25 @@ void ChatController::skipCurrentDelay(bool /*debug*/, bool forcePopup) {
   if (price > balance || price >= SKIP_POPUP_PRICE || forcePopup) {
     IPopup* popup = shell_.popup();
     if (!popup) return;
-    std::string text = getLang(price > balance ? "waiting_skip_notenough" : "waiting_skip_desc");
+    const bool tooFew = price > balance;
+    std::string text = getLang(tooFew ? "waiting_skip_notenough" : "waiting_skip_desc");
     replaceFirst(text, "%s1", std::to_string(balance));
     replaceFirst(text, "%s", std::to_string(price));
-    popup->show(text, getLang("waiting_skip_title"), "choice",
-                lifetime.wrap([this, nodeId, price](bool yes) {
-                  skipQuestion_ = 0;
-                  if (yes) {
-                    payForSkip(nodeId, price);
-                  } else {
-                    showSkipPrice();  // the coin goes on with the countdown
-                  }
-                }));
+    auto answer = lifetime.wrap([this, nodeId, price](bool yes) {
+      skipQuestion_ = 0;
+      if (yes) {
+        payForSkip(nodeId, price);  // too few coins: the Skipcoins overlay
+      } else {
+        showSkipPrice();  // the coin goes on with the countdown
+      }
+    });
+    if (tooFew) {
+      // Yes would not skip anything here: the buttons say where they lead.
+      popup->ask(text, getLang("waiting_skip_title"), getLang("waiting_skip_get_coins"),
+                 getLang("waiting_skip_not_now"), std::move(answer));
+    } else {
+      popup->show(text, getLang("waiting_skip_title"), "choice", std::move(answer));
+    }
     skipQuestion_ = popup->currentQuestion();
     skipQuote_ = price;
     return;

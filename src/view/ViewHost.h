@@ -2,6 +2,8 @@
 // What a view needs from the application: localised texts, the asset manager, the loop, the
 // animation clock, the stage scales and the log. App implements it; view tests implement it
 // with the real loop, stage and assets and no App. UI thread only.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,12 @@ class ViewHost {
   // The player asked for less motion: the background stands still, nothing blinks, and panels
   // and overlays come and go with short fades instead of growing, shrinking or flying.
   virtual bool reducedMotion() const { return false; }
+  // The app's one popup: a message ("info") or a question ("choice") whose answer reaches
+  // callback; nothing shows where there is no popup.
+  virtual void showPopup(const std::string& /*text*/, const std::string& /*title*/,
+                         const std::string& /*mode*/, std::function<void(bool)> /*callback*/) {}
+  // The active look's colour under key (its chat type's colours), or fallback.
+  virtual uint32_t lookColor(const std::string& /*key*/, uint32_t fallback) { return fallback; }
   // The app's one diagnostic sink; it keeps nothing.
   virtual void log(std::string_view line, fw::LogLevel level = fw::LogLevel::Info) = 0;
 };

@@ -108,9 +108,11 @@ const std::vector<std::string_view>& NodeTypes::paletteMembers() {
 }
 
 const std::vector<std::string_view>& NodeTypes::optionalPaletteMembers() {
-  // The time on the player's own bubble, where the contact's time colour would not read; the
-  // game falls back to `message_time`. The price on the skip coin; the game has a dark one.
-  static const std::vector<std::string_view> all = {"message_time_right", "skip_label"};
+  // The time on the player's own bubble, where the contact's time colour would not read (the
+  // game falls back to `message_time`); the price on the skip coin (the game has a dark one);
+  // the title page's red (the game falls back to #BE0000).
+  static const std::vector<std::string_view> all = {"message_time_right", "skip_label",
+                                                    "page_title"};
   return all;
 }
 

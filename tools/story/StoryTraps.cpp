@@ -272,8 +272,9 @@ void StoryTraps::checkAssetNames() {
 
 // Each text colour of a palette on what it is drawn on, in the colours the art gives it (a
 // gradient: both ends count): the bubbles in the chat type's own atlas, the bottom bar's input
-// frame and skip coin in the layout's (`vedra` for the standard look, else `alternative`). Text
-// of 24 units or more needs 3:1, except the bar's thin lines, which always need 4.5:1.
+// frame and skip coin in the layout's (`vedra` for the standard look, else `alternative`). The title
+// page's red on the brightest of the typewriter sheet around it. Text of 24 units or more needs
+// 3:1, except the bar's thin lines, which always need 4.5:1.
 void StoryTraps::checkContrast() {
   if (options_.artDir.empty()) return;
   enum class Art { Chat, Layout };
@@ -291,6 +292,7 @@ void StoryTraps::checkContrast() {
       {"texttospeech", Art::Chat, {"pill_fill"}, 3.0},
       {"busy_label", Art::Layout, {"input_fill"}, 4.5},
       {"skip_label", Art::Layout, {"coin_light", "coin_dark"}, 4.5},
+      {"page_title", Art::Chat, {"page_sheet"}, 3.0},
   };
   auto palette = [&](const std::string& atlas) {
     std::ifstream in(options_.artDir + "/atlases/" + atlas + ".json");
@@ -306,6 +308,9 @@ void StoryTraps::checkContrast() {
       nlohmann::json value = Values::member(colors, pair.text);
       if (value.is_null() && std::string(pair.text) == "message_time_right") {
         value = Values::member(colors, "message_time");  // what the player's bubble then shows
+      }
+      if (value.is_null() && std::string(pair.text) == "page_title") {
+        value = "#BE0000";  // the title page's red where the look names none
       }
       auto text = colourOf(value);
       if (!text) continue;

@@ -21,7 +21,7 @@ struct TextField::Layout {
   std::vector<PlacedGlyph> glyphs;
   std::vector<int> pages;  // the glyph pages the glyphs lie on, ascending
   bool placed = true;      // false once the glyphs were let go
-  float width = 0;  // units
+  float width = 0;         // units
   float height = 0;
   float left = 0;  // the leftmost line's offset inside the box
   int lines = 0;
@@ -49,12 +49,14 @@ void finishLine(std::vector<LineChar>& chars, std::vector<Line>& lines) {
   lines.push_back(std::move(line));
 }
 
-// Greedy breaking of one paragraph (no "\n" inside) into lines of at most wrapPx.
+// Greedy breaking of one paragraph (no "\n" inside) into lines of at most wrapPx: at the last
+// blank, or after the last slash (a path breaks between its folders, never inside a name).
 void breakParagraph(const std::u32string& text, size_t begin, size_t end, GlyphAtlas& atlas,
                     float spacingPx, float wrapPx, std::vector<Line>& lines) {
   std::vector<LineChar> line;
   float pen = 0;
   int lastBlank = -1;  // index in line of the last blank: the preferred break
+  int lastSlash = -1;  // index in line of the last slash, which stays on its line
   char32_t prev = 0;
   bool wrapped = false;
   for (size_t i = begin; i < end; ++i) {
@@ -63,7 +65,10 @@ void breakParagraph(const std::u32string& text, size_t begin, size_t end, GlyphA
     float x = pen + (prev ? atlas.kerning(prev, c) : 0);
     if (!line.empty() && c != ' ' && x + glyph.advance > wrapPx) {
       std::vector<LineChar> rest;
-      if (lastBlank >= 0) {
+      if (lastSlash > lastBlank && lastSlash + 1 < static_cast<int>(line.size())) {
+        rest.assign(line.begin() + lastSlash + 1, line.end());
+        line.resize(lastSlash + 1);
+      } else if (lastBlank >= 0) {
         rest.assign(line.begin() + lastBlank + 1, line.end());
         line.resize(lastBlank);
       }
@@ -76,15 +81,30 @@ void breakParagraph(const std::u32string& text, size_t begin, size_t end, GlyphA
       prev = line.empty() ? 0 : line.back().c;
       x = pen + (prev ? atlas.kerning(prev, c) : 0);
       lastBlank = -1;
+      lastSlash = -1;
       wrapped = true;
     }
     if (wrapped && line.empty() && c == ' ') continue;  // a wrapped line starts with its word
     line.push_back({c, x, &glyph});
     if (c == ' ') lastBlank = static_cast<int>(line.size()) - 1;
+    if (c == '/') lastSlash = static_cast<int>(line.size()) - 1;
     pen = x + glyph.advance + spacingPx;
     prev = c;
   }
   finishLine(line, lines);
+}
+
+std::vector<Line> breakText(const std::u32string& chars, GlyphAtlas& atlas, float spacingPx,
+                            float wrapPx) {
+  std::vector<Line> lines;
+  size_t begin = 0;
+  for (size_t i = 0; i <= chars.size(); ++i) {
+    if (i < chars.size() && chars[i] != '\n') continue;
+    size_t end = (i > begin && chars[i - 1] == '\r') ? i - 1 : i;
+    breakParagraph(chars, begin, end, atlas, spacingPx, wrapPx, lines);
+    begin = i + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -202,15 +222,8 @@ const TextField::Layout& TextField::layout(bool placed) const {
   float k = pixelSize / fontSize_;  // pixels per unit at this size
   float wrapPx = (wordWrap_ && boxWidth_ > 0) ? boxWidth_ * k : INFINITY;
 
-  std::u32string chars = Utf8::decode(text_);
-  std::vector<Line> lines;
-  size_t begin = 0;
-  for (size_t i = 0; i <= chars.size(); ++i) {
-    if (i < chars.size() && chars[i] != '\n') continue;
-    size_t end = (i > begin && chars[i - 1] == '\r') ? i - 1 : i;
-    breakParagraph(chars, begin, end, *out.atlas, letterSpacing_ * k, wrapPx, lines);
-    begin = i + 1;
-  }
+  const std::vector<Line> lines =
+      breakText(Utf8::decode(text_), *out.atlas, letterSpacing_ * k, wrapPx);
 
   float widest = 0;
   for (const Line& line : lines) widest = std::max(widest, line.width);
@@ -263,6 +276,20 @@ float TextField::textHeight() const {
 }
 int TextField::numLines() const {
   return layout().lines;
+}
+
+std::vector<std::string> TextField::lineTexts() const {
+  const Layout& out = layout();
+  std::vector<std::string> texts;
+  if (!out.atlas) return texts;
+  const float k = out.atlas->pixelSize() / fontSize_;
+  const float wrapPx = (wordWrap_ && boxWidth_ > 0) ? boxWidth_ * k : INFINITY;
+  for (const Line& line : breakText(Utf8::decode(text_), *out.atlas, letterSpacing_ * k, wrapPx)) {
+    std::u32string chars;
+    for (const LineChar& ch : line.chars) chars += ch.c;
+    texts.push_back(Utf8::encode(chars));
+  }
+  return texts;
 }
 
 Rect TextField::textBounds() const {

@@ -57,6 +57,8 @@ class TextField : public DisplayObject {
   // Where the text lies inside the box (alignment included).
   Rect textBounds() const;
   int numLines() const;
+  // The text of each laid-out line, as wrapping broke it.
+  std::vector<std::string> lineTexts() const;
   // Lets go of the placed glyphs until the text is drawn again (a text far off screen); its
   // measures stay, and nothing it shows changes.
   void releaseGlyphs();

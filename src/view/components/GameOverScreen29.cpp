@@ -58,7 +58,14 @@ void GameOverScreen29::restartWhenOffered() {
 }
 
 bool GameOverScreen29::handleOverlayKey(const fw::KeyEvent& key) {
-  if (isOpen() && (isCloseKey(key) || isForwardKey(key))) restart();
+  if (isOpen() && isForwardKey(key)) restart();
+  if (isOpen() && isCloseKey(key)) {
+    // The popup above takes the next keys: Enter lives the night again, Escape stays here.
+    app.showPopup(app.transl("relive_night_text"), app.transl("relive_night_title"), "choice",
+                  lifetime.wrap([this](bool again) {
+                    if (again) restart();
+                  }));
+  }
   return true;  // also while it fades out
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game over of the last night: a clock sweeping backwards and the message in the player's
 // language with its restart button. The button starts the chapter again and the screen fades
-// away; a later game over in the chapter shows it again. UI thread only.
+// away; a later game over in the chapter shows it again. Enter is the button; Escape, a key
+// pressed to get away, only asks whether to live the night again. UI thread only.
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,7 @@ class GameOverScreen29 : public StoryScreen {
   void restart();
   // What a player does: taps the target once the screen is there.
   void restartWhenOffered();
-  // Escape and Enter press the tap target: the night starts again.
+  // Enter presses the tap target; Escape asks first.
   bool handleOverlayKey(const fw::KeyEvent& key) override;
 
   const std::shared_ptr<fw::Image>& overlay() const { return overlay_; }

@@ -1,5 +1,7 @@
 #include "view/components/MainmenuShare.h"
 
+#include <algorithm>
+
 #include "App.h"
 #include "framework/display/TextField.h"
 #include "model/AdsModel.h"
@@ -58,17 +60,36 @@ void MainmenuShare::removeAds() {
   if (headline_) removeChild(headline_);
 }
 
+void MainmenuShare::fitBelow(float top) {
+  top_ = top;
+  layout();
+}
+
 void MainmenuShare::layout() {
-  if (buttons_.empty()) return;
+  if (buttons_.empty() || !headline_) return;
+  const float sx = static_cast<float>(app.stageScaleX());
   const float sy = static_cast<float>(app.stageScaleY());
-  // The block stands on the stage's bottom edge; its own origin is that corner.
-  float y = 0;
-  for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
-    y -= BANNER_HEIGHT * sy;
-    (*it)->setY(y);
+  const float width = 640 * sx;
+  // The headline is the menu's own text: it grows with the text size, on one line.
+  headline_->setFontSize(textSize(HEADLINE_SIZE));
+  while (headline_->fontSize() > HEADLINE_SIZE * sy && headline_->textWidth() > width * 0.9f) {
+    headline_->setFontSize(headline_->fontSize() - 1);
   }
-  y -= HEADLINE_GAP * sy;
-  headline_->setY(y + (HEADLINE_GAP * sy - headline_->textHeight()) / 2 - HEADLINE_GAP * sy / 4);
+  const float headlineRow = std::max(HEADLINE_GAP * sy, headline_->textHeight() + 12 * sy);
+  // The block stands on the stage's bottom edge; its own origin is that corner. The banners
+  // share what the panel leaves free and keep their shape when they get smaller.
+  const float room = top_ > 0 ? y() - top_ - PANEL_GAP * sy - headlineRow : 1e9f;
+  const float full = BANNER_HEIGHT * sy;
+  const float height = std::clamp(room / static_cast<float>(buttons_.size()), 0.0f, full);
+  const float scale = height / full;
+  float at = 0;
+  for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
+    at -= height;
+    (*it)->setScale(scale);
+    (*it)->setPosition((width - width * scale) / 2, at);
+  }
+  at -= headlineRow;
+  headline_->setY(at + (headlineRow - headline_->textHeight()) / 2);
   addChild(headline_);
 }
 

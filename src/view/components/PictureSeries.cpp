@@ -43,6 +43,7 @@ PictureSeries::~PictureSeries() = default;
 void PictureSeries::dropView() {
   scroller_.reset();
   indicator_.reset();
+  pageImages_.clear();
   StoryOverlay::dropView();
 }
 
@@ -60,14 +61,20 @@ void PictureSeries::buildPage() {
   if (pictures_.empty()) {
     app.log("PictureSeries missing! [" + prefix + "_" + language_ + "]", fw::LogLevel::Warning);
   }
+  // The pages keep their shape in what the band below leaves.
+  const float band = (BUTTON_SIZE + 2 * BUTTON_MARGIN) * sy;
+  const float pageHeight = std::min(PAGE_HEIGHT * sy, H - band - PAGE_TOP * sy);
+  const float pageWidth = std::min(W, pageHeight * PAGE_WIDTH / PAGE_HEIGHT);
+  pageImages_.clear();
   for (const std::string& name : pictures_) {
     auto page = std::make_shared<fw::Sprite>();
     auto black = page->addChild(std::make_shared<fw::Image>(assets.getTexture("bg_black")));
     black->setSize(W, H);
     black->setAlpha(0);
     auto picture = page->addChild(std::make_shared<fw::Image>(assets.getTexture(name)));
-    picture->setSize(632 * sy, 1013 * sy);
-    picture->setPosition((W - picture->width()) / 2, (H - picture->height()) / 2);
+    picture->setSize(pageWidth, pageHeight);
+    picture->setPosition((W - pageWidth) / 2, std::max(0.0f, (H - band - pageHeight) / 2));
+    pageImages_.push_back(picture);
     scroller_->addPage(page);
   }
   addChild(scroller_);
@@ -81,13 +88,19 @@ void PictureSeries::buildPage() {
   indicator_ = std::make_shared<fw::PageIndicator>(assets.getTexture("indicator_off"),
                                                    assets.getTexture("indicator_on"), 5);
   indicator_->setPageCount(static_cast<int>(pictures_.size()));
-  indicator_->setPosition((W - indicator_->width()) / 2, H - indicator_->height() - 40 * sy);
+  // Level with the forward button, in the band under the pages.
+  const float buttonMiddle = H - (BUTTON_MARGIN + BUTTON_SIZE / 2) * sy;
+  indicator_->setPosition((W - indicator_->width()) / 2, buttonMiddle - indicator_->height() / 2);
   indicator_->addEventListener(fw::PageIndicator::CHANGE, [this](fw::Event& e) {
     selectPage(e.data.value("selectedIndex", 0));
   });
   addChild(indicator_);
 
   addForwardButton();
+  fw::Button& forward = *forwardButton();
+  forward.setSize(BUTTON_SIZE * sy, BUTTON_SIZE * sy);
+  forward.setPosition(W - (BUTTON_SIZE + BUTTON_MARGIN) * sy,
+                      H - (BUTTON_SIZE + BUTTON_MARGIN) * sy);
 
   // A series of one page, or of none, has nothing to swipe: its way out shows at once.
   if (pictures_.size() <= 1) {

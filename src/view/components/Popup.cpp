@@ -22,6 +22,7 @@ constexpr float TEXT_MARGIN = 44;
 constexpr float TEXT_PAD = 18;  // above and below the text in the content piece
 constexpr float BUTTON_W = 220, BUTTON_H = 72;
 constexpr float BUTTON_GAP = 24;
+constexpr float BUTTON_PAD = 12;   // beside a button's label
 constexpr float BUTTON_Y = 30;     // inside the footer
 constexpr float TOP_SHARE = 0.2f;  // of the stage height: where the panel's top sits
 }  // namespace
@@ -56,8 +57,8 @@ void Popup::buildView() {
   content_->setY(HEADER_HEIGHT);
   footer_ = panel_->addChild(std::make_shared<fw::Image>(assets.getTexture("popup_footer_bg")));
   footer_->setSize(PANEL_WIDTH, FOOTER_HEIGHT);
-  titleLabel_ = panel_->addChild(std::make_shared<fw::TextField>(PANEL_WIDTH - 2 * TEXT_MARGIN, 0,
-                                                                 "", "HelvBd", TITLE_SIZE, 0xF2F6FF));
+  titleLabel_ = panel_->addChild(std::make_shared<fw::TextField>(
+      PANEL_WIDTH - 2 * TEXT_MARGIN, 0, "", "HelvBd", TITLE_SIZE, 0xF2F6FF));
   titleLabel_->setWordWrap(true);
   titleLabel_->setAlign(fw::TextAlign::Center);
   titleLabel_->setX(TEXT_MARGIN);
@@ -121,9 +122,21 @@ void Popup::fill() {
   footer_->setY(footerY);
   const bool info = mode_ == "info";
   confirm_->setVisible(!info);
-  for (auto* button : {confirm_.get(), close_.get()}) button->labelField().setFontSize(30 * scale);
-  confirm_->setLabel(app.transl("Ja"));
-  close_->setLabel(info ? "Ok" : app.transl("Nein"));
+  confirm_->setLabel(confirmLabel_.empty() ? app.transl("Ja") : confirmLabel_);
+  close_->setLabel(info ? "Ok" : closeLabel_.empty() ? app.transl("Nein") : closeLabel_);
+  // A label that says what its button does may be long: both shrink alike to stay inside.
+  float labelSize = 30 * scale;
+  for (auto* button : {confirm_.get(), close_.get()}) {
+    fw::TextField& label = button->labelField();
+    label.setFontSize(labelSize);
+    while (labelSize > 16 && label.textWidth() > BUTTON_W - 2 * BUTTON_PAD) {
+      label.setFontSize(--labelSize);
+    }
+  }
+  for (auto* button : {confirm_.get(), close_.get()}) {
+    button->labelField().setFontSize(labelSize);
+    button->setSize(BUTTON_W, BUTTON_H);  // centres the label again
+  }
   if (info) {
     close_->setPosition((PANEL_WIDTH - BUTTON_W) / 2, footerY + BUTTON_Y);
   } else {
@@ -137,6 +150,8 @@ void Popup::show(const std::string& text, const std::string& title, const std::s
   text_ = text;
   title_ = title.empty() ? "Info" : title;
   mode_ = mode.empty() ? "info" : mode;
+  confirmLabel_.clear();
+  closeLabel_.clear();
   callback_ = std::move(callback);  // an earlier question stays unanswered
   ++question_;
   const bool wasOpen = open_;
@@ -158,6 +173,14 @@ void Popup::show(const std::string& text, const std::string& title, const std::s
       }
     });
   }
+}
+
+void Popup::ask(const std::string& text, const std::string& title, const std::string& confirmLabel,
+                const std::string& closeLabel, Answer callback) {
+  show(text, title, "choice", std::move(callback));
+  confirmLabel_ = confirmLabel;
+  closeLabel_ = closeLabel;
+  fill();
 }
 
 void Popup::hide(bool answer) {
@@ -194,8 +217,7 @@ void Popup::animateTo(bool open) {
   }
   dim_->setTouchable(open);
   const double time = lessMotion() ? SHORT_FADE : GROW_TIME;
-  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, time, time,
-                        lessMotion()};
+  const modal::Zoom how{static_cast<float>(app.stageScaleY()), DIM_ALPHA, time, time, lessMotion()};
   modal::zoom(app.juggler(), *dim_, *panel_, open, how, lifetime, [this, open] {
     if (!open && !open_) setVisible(false);
   });

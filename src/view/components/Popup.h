@@ -37,6 +37,8 @@ class Popup : public MainView, public IPopup {
 
   void show(const std::string& text, const std::string& title, const std::string& mode,
             Answer callback) override;
+  void ask(const std::string& text, const std::string& title, const std::string& confirmLabel,
+           const std::string& closeLabel, Answer callback) override;
   // A button was pressed: true for the confirm button, false for the close button.
   void hide(bool answer);
   uint64_t currentQuestion() const override { return open_ ? question_ : 0; }
@@ -67,6 +69,7 @@ class Popup : public MainView, public IPopup {
   std::string text_;
   std::string title_ = "Info";
   std::string mode_ = "info";
+  std::string confirmLabel_, closeLabel_;  // a choice's own button texts; empty: yes and no
   Answer callback_;
   bool open_ = false;
   bool listening_ = false;  // the buttons answer; off from the first press until the next show

@@ -13,11 +13,6 @@
 #include "framework/display/Utf8.h"
 
 namespace vedra {
-namespace {
-
-constexpr uint32_t TITLE_RED = 0xBE0000;
-
-}  // namespace
 
 Schreibmaschine::Schreibmaschine(ViewHost& host, NodePtr pageNode)
     : StoryOverlay(host, std::move(pageNode), "Schreibmaschine", "bg_sm",
@@ -28,6 +23,7 @@ Schreibmaschine::~Schreibmaschine() = default;
 void Schreibmaschine::dropView() {
   scroller_.reset();
   label_.reset();
+  title_.reset();
   StoryOverlay::dropView();  // no character is typed into a page that is gone
 }
 
@@ -43,14 +39,24 @@ void Schreibmaschine::buildPage() {
   scroller_->setY(margin);
   addChild(scroller_);
 
-  const bool title = isTitlePage();
+  const bool titlePage = isTitlePage();
+  const uint32_t red = app.lookColor("page_title", TITLE_PAGE_RED);
   label_ = std::make_shared<fw::TextField>(W - 100 * sy, 0, "", "Lato-Light",
-                                           textSize(title ? 34 : 30), title ? TITLE_RED : 0xFFFFFF);
+                                           textSize(titlePage ? 34 : TEXT_SIZE),
+                                           titlePage ? red : 0xFFFFFF);
   label_->setWordWrap(true);
-  label_->setAlign(title ? fw::TextAlign::Center : fw::TextAlign::Left);
-  label_->setPosition(50 * sy, title ? H * 0.3f - margin : 50 * sy);
+  label_->setAlign(titlePage ? fw::TextAlign::Center : fw::TextAlign::Left);
+  label_->setPosition(50 * sy, titlePage ? H * 0.3f - margin : 50 * sy);
   label_->setTouchable(false);
   scroller_->content()->addChild(label_);
+  if (!titlePage) {
+    title_ = std::make_shared<fw::TextField>(W - 100 * sy, 0, "", "Lato-Regular",
+                                             textSize(TITLE_SIZE), 0xFFFFFF);
+    title_->setWordWrap(true);
+    title_->setPosition(50 * sy, 50 * sy);
+    title_->setTouchable(false);
+    scroller_->content()->addChild(title_);
+  }
 
   addForwardButton();
   fadeIn([this] { startTyping(); });
@@ -61,6 +67,11 @@ void Schreibmaschine::startTyping() {
   characters_ = fw::Utf8::decode(id.empty() ? "" : app.transl(id));
   next_ = 0;
   started_ = true;
+  // A short first line ahead of the text is the page's title.
+  const size_t lineEnd = characters_.find(U'\n');
+  titleLength_ =
+      title_ && lineEnd != std::u32string::npos && lineEnd > 0 && lineEnd <= LONGEST_TITLE ? lineEnd
+                                                                                           : 0;
   if (characters_.empty()) {
     showForward();
     return;
@@ -68,10 +79,20 @@ void Schreibmaschine::startTyping() {
   app.juggler().delayCall(lifetime.wrap([this] { typeNext(); }), FIRST_DELAY, this);
 }
 
+void Schreibmaschine::showTyped() {
+  const size_t split = std::min(next_, titleLength_);
+  if (title_) title_->setText(fw::Utf8::encode(characters_.substr(0, split)));
+  // The line break after the title is the title's own end; the text starts below it.
+  const size_t body = titleLength_ > 0 ? titleLength_ + 1 : 0;
+  label_->setText(next_ > body ? fw::Utf8::encode(characters_.substr(body, next_ - body)) : "");
+  if (title_ && titleLength_ > 0) label_->setY(title_->y() + title_->textHeight());
+  scroller_->updateContentSize();
+}
+
 void Schreibmaschine::typeNext() {
   if (!label_ || next_ >= characters_.size()) return;
-  label_->setText(label_->text() + fw::Utf8::encode(characters_[next_++]));
-  scroller_->updateContentSize();
+  ++next_;
+  showTyped();
   const float bottom = scroller_->maxVerticalScrollPosition();
   if (!scroller_->isDragging() && scroller_->verticalScrollPosition() < bottom) {
     // With less motion the page jumps to the new line instead of gliding there.
@@ -105,8 +126,33 @@ void Schreibmaschine::showForward() {
           .setGuard(lifetime));
 }
 
+void Schreibmaschine::showWhole() {
+  if (!label_ || isTyped()) return;
+  app.juggler().removeTweens(this);  // the fade-in and the next character
+  setAlpha(1);
+  if (!started_) {
+    startTyping();
+    app.juggler().removeTweens(this);  // its first character: all come now
+    if (isTyped()) return;             // an empty page, its button already on the way
+  }
+  next_ = characters_.size();
+  showTyped();
+  showForward();
+}
+
+bool Schreibmaschine::handleOverlayKey(const fw::KeyEvent& key) {
+  if (isCloseKey(key) && !closing() && label_ && !isTyped()) {
+    showWhole();
+    return true;
+  }
+  return StoryOverlay::handleOverlayKey(key);
+}
+
 std::string Schreibmaschine::typedText() const {
-  return label_ ? label_->text() : "";
+  if (!label_) return "";
+  if (!title_ || titleLength_ == 0) return label_->text();
+  const std::string title = title_->text();
+  return next_ > titleLength_ ? title + "\n" + label_->text() : title;
 }
 
 }  // namespace vedra

@@ -52,6 +52,28 @@ TEST_F(TextFieldTest, WrappedHeightGrowsWithTheTextAndLinesStayInsideTheWidth) {
   EXPECT_GT(oneLine->textWidth(), 1000);
 }
 
+// A path too long for its line breaks after a slash, so a folder or file name stays whole.
+TEST_F(TextFieldTest, APathBreaksBetweenItsFoldersNotInsideANameOrAfterABlank) {
+  struct Case {
+    const char* text;
+    float width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"/home/player/.local/share/vedra/vedra-progress.json",
+       300,
+       {"/home/player/.local/", "share/vedra/", "vedra-progress.json"}},
+      {"Saved to /tmp/vedra-data-12/storage/vedra-progress.json",
+       420,
+       {"Saved to /tmp/vedra-data-12/", "storage/vedra-progress.json"}},
+      {"Ich bin hier. Wo bist du?", 200, {"Ich bin hier.", "Wo bist du?"}},
+  };
+  for (const Case& c : cases) {
+    auto tf = field(c.text, c.width);
+    EXPECT_EQ(tf->lineTexts(), c.lines) << c.text;
+    EXPECT_LE(tf->textWidth(), c.width) << c.text;
+  }
+}
+
 TEST_F(TextFieldTest, AWordLongerThanTheLineBreaksBetweenCharacters) {
   auto tf = field("Donaudampfschifffahrtsgesellschaftskapitän", 150);
   EXPECT_GT(tf->numLines(), 1);

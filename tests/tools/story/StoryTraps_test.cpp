@@ -91,6 +91,16 @@ TEST(StoryTraps, TextColoursTooFaintOnTheirBubbleAreWarnedOf) {
   EXPECT_NEAR(StoryTraps::contrast(0x767676, 0xFFFFFF), 4.54, 0.01);
 }
 
+// The title page is red on the dark typewriter sheet; a look that names no red of its own gets
+// the old one, which does not stand out of the sheet.
+TEST(StoryTraps, TheTitlePagesRedIsCheckedOnTheTypewriterSheet) {
+  const std::string out = checked("fallback.yaml", true);
+  EXPECT_NE(out.find("chat type `faint`: page_title #BE0000 on page_sheet #322D27 has a contrast "
+                     "of 2.07:1, below 3.00:1"),
+            std::string::npos)
+      << out;
+}
+
 // The shipped looks read: every text colour of both chat types on its art.
 TEST(StoryTraps, TheShippedLooksHaveNoFaintText) {
   Diagnostics diagnostics;

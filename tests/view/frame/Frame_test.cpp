@@ -819,6 +819,9 @@ TEST_F(FrameTest, TheRatePanelPaysEachRewardOnce) {
   EXPECT_EQ(panel->storeButton()->name(), "google");
   const int64_t before = settings().getSettingInt("premium_currency");
   tap(panel->storeButton());
+  pass(800);
+  tap(popup().closeButton());  // the reward's notice lies over the panel until it is read
+  pass(800);
   tap(panel->storeButton());
   EXPECT_EQ(settings().getSettingInt("premium_currency"), before + 25);
   EXPECT_EQ(browser->opened, std::vector<std::string>(2, Config::getInstance().STORE_ANDROID));

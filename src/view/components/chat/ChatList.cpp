@@ -61,6 +61,9 @@ ChatList::ChatList(ChatHost& host, float width, float height) : MainView(host), 
   scroller_->addEventListener(fw::ScrollContainer::SCROLL, [this](fw::Event&) { onScroll(); });
   scroller_->addEventListener(fw::ScrollContainer::SCROLL_COMPLETE,
                               [this](fw::Event&) { onScrollComplete(); });
+  // The player's finger takes over: whatever the list was heading for is the player's now.
+  scroller_->addEventListener(fw::ScrollContainer::TOUCH_CLAIMED,
+                              [this](fw::Event&) { followingEnd_ = false; });
   spacer_ = std::make_shared<EmptySpace>(chat_, 1, SPACE);
   scroller_->content()->addChild(spacer_);
   addChild(scroller_);
@@ -123,7 +126,8 @@ float ChatList::contentTop() const {
 void ChatList::updateContentSize() {
   auto& content = *scroller_->content();
   float bottom = bottomOf(*spacer_);
-  if (content.numChildren() > 1) bottom = std::max(bottom, bottomOf(*content.getChildAt(content.numChildren() - 2)));
+  if (content.numChildren() > 1)
+    bottom = std::max(bottom, bottomOf(*content.getChildAt(content.numChildren() - 2)));
   const float top = contentTop();
   scroller_->setContentSize(scroller_->viewWidth(), bottom - top, top);
 }
@@ -342,7 +346,10 @@ void ChatList::scrollToEnd(bool force, double speed) {
   if (!ready_ || !scroller_) return;
   updateContentSize();
   const float end = scroller_->maxVerticalScrollPosition();
-  if ((force || !scroller_->isScrolling()) && end > 0) {
+  // Messages that arrive together (the ones due at a start) each move the end further down.
+  const bool chasing = followingEnd_ && !scroller_->isDragging();
+  if ((force || chasing || !scroller_->isScrolling()) && end > 0) {
+    followingEnd_ = speed > 0;
     thumb_->setVisible(false);
     scroller_->scrollToPosition(std::numeric_limits<float>::quiet_NaN(), end, speed);
     dispatchEventWith(HIDE_TOPBUTTON);
@@ -363,6 +370,7 @@ void ChatList::scrollToStart(double speed) {
 }
 
 void ChatList::scrollTo(float position, double speed) {
+  followingEnd_ = false;
   const float top = contentTop();
   const float to = std::clamp(position, top, std::max(top, scroller_->maxVerticalScrollPosition()));
   if (to == scroller_->verticalScrollPosition()) {
@@ -381,6 +389,7 @@ void ChatList::onScroll() {
 
 void ChatList::onScrollComplete() {
   if (!scroller_) return;
+  followingEnd_ = false;
   if (!thumb_->visible()) {
     thumb_->setAlpha(0);
     thumb_->setVisible(true);

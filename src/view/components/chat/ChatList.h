@@ -41,7 +41,8 @@ class ChatList : public MainView {
   void addItem(const std::shared_ptr<ChatListEntry>& entry);
   // Takes an entry out; the later entries close up.
   void removeItem(const std::shared_ptr<ChatListEntry>& entry);
-  // Scrolls to the bottom over speed seconds. Unforced, it leaves a running movement alone.
+  // Scrolls to the bottom over speed seconds. Unforced, it leaves the player's own movement
+  // alone; one of its own towards the end is taken on to the new end.
   void scrollToEnd(bool force = false, double speed = 0.4);
   // One screen up (-1) or down (1), the way the keyboard's page keys scroll.
   void scrollPage(int direction, double speed = 0.3);
@@ -98,6 +99,7 @@ class ChatList : public MainView {
   bool ready_ = false;
   bool loading_ = false;
   int refreshCounter_ = 0;
+  bool followingEnd_ = false;  // the running movement is ours, towards the end
 };
 
 }  // namespace vedra

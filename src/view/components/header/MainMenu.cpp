@@ -112,10 +112,10 @@ void MainMenu::buildView() {
   close_->addEventListener(fw::Button::TRIGGERED, lifetime.wrap([this](fw::Event&) { toggle(); }));
   // Grows out of its top right corner, which lies under the menu button.
   panel_->setPivot(PANEL_WIDTH, 0);
+  share_->setY(h);
   placePanel();
   panel_->setScale(open_ ? sy : 0);
   setButtons();
-  share_->setY(h);
 }
 
 void MainMenu::dropView() {
@@ -141,6 +141,8 @@ void MainMenu::placePanel() {
     headerBottom = header->y() + header->headerHeight();
   }
   panel_->setPosition(x, headerBottom - PANEL_ABOVE_HEADER_EDGE * sy);
+  // The promoted apps take what the open panel leaves below it.
+  if (share_) share_->fitBelow(panel_->y() + PANEL_HEIGHT * sy);
 }
 
 void MainMenu::addRow(float y, const std::string& labelId, const std::string& left,
@@ -352,6 +354,7 @@ void MainMenu::pressComfortSwitch(const std::string& name) {
     const int64_t size = options->get(PlayerOptionsModel::TEXT_SIZE);
     options->set(PlayerOptionsModel::TEXT_SIZE, size >= 150 ? 100 : size >= 125 ? 150 : 125);
     applyTextSize();
+    placePanel();  // the headline below follows the size too
   } else if (name == "lessmotion_on" || name == "lessmotion_off") {
     const bool less = name == "lessmotion_on";
     if (game_.reducedMotion() != less) {

@@ -15,7 +15,8 @@ namespace {
 constexpr float EDGE = 24 + 7;  // stage edge to the bubble, design units
 constexpr float TEXT_TOP = 14;
 constexpr float TIME_GAP = 2;
-constexpr float BOTTOM = 10;  // below the time
+constexpr float BOTTOM = 10;        // below the time
+constexpr float TAIL_OVERLAP = 12;  // of the tail over the bubble: its corner's whole rounding
 }  // namespace
 
 ChatMessage::ChatMessage(ChatHost& host, std::string type, Style style, NodePtr node, bool sound,
@@ -65,10 +66,11 @@ void ChatMessage::buildEntry() {
   body_->setX(style_.right ? stageWidth() - edge - width : edge);
   if (auto arrow = chat.assets().getTextureAsImage(style_.arrow)) {
     arrow->setSize(24 * sy(), 20 * sy());
-    // One unit of overlap, so no seam shows between tail and bubble.
-    arrow->setX(style_.right ? width - 1 : 1 - arrow->width());
+    // Over the bubble, covering its rounded corner: tail and bubble are one shape.
+    const float overlap = TAIL_OVERLAP * sy();
+    arrow->setX(style_.right ? width - overlap : overlap - arrow->width());
     arrow->setVisible(arrow_);
-    body_->addChildAt(arrow, 0);
+    body_->addChildAt(arrow, body_->getChildIndex(bubble_.get()) + 1);
   }
   if (sound_ && !remeasuring()) chat.playSound(style_.sound);
 }

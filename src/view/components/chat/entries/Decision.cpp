@@ -26,10 +26,9 @@ void Decision::buildView() {
   span->setTouchable(false);
 
   const float maxWidth = stageWidth * 0.8f;
-  auto text = std::make_shared<fw::TextField>(0, 0, chat_.transl(node->text("text_id")),
-                                              "Lato-Light",
-                                              30 * sy * static_cast<float>(chat_.textScale()),
-                                              TEXT_COLOR);
+  auto text =
+      std::make_shared<fw::TextField>(0, 0, chat_.transl(node->text("text_id")), "Lato-Light",
+                                      30 * sy * static_cast<float>(chat_.textScale()), TEXT_COLOR);
   text->setLetterSpacing(ChatStyle::letterSpacing(-4));
   float width = maxWidth;
   if (text->textWidth() + 2 * PAD * sx < maxWidth) {
@@ -44,10 +43,11 @@ void Decision::buildView() {
   bubble->setSize(width, text->textHeight() + 2 * TEXT_TOP * sy);
   bubble->setX(left);
   if (auto arrow = chat_.assets().getTextureAsImage("bubble_arrow")) {
-    // The contact's tail, mirrored: it points right from the bubble's top right corner.
+    // The contact's tail, mirrored: it points right from the bubble's top right corner, whose
+    // rounding it covers.
     arrow->setSize(24 * sy, 20 * sy);
     arrow->setScaleX(-arrow->scaleX());
-    arrow->setX(left + width - 1 + arrow->width());
+    arrow->setX(left + width - 12 * sy + arrow->width());
     addChild(arrow);
   }
   text->setPosition(left + PAD * sx, TEXT_TOP * sy);
