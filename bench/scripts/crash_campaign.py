@@ -4,7 +4,12 @@ random moment, and restart it. After the kill the working copy must open, pass
 `PRAGMA integrity_check`, hold at most one current set whose step number is the newest and not
 above the step counter (none only right after an answer, or at an end); the restarted game must
 go on to an end by itself, and never offer again a decision whose answer was stored before the
-kill. Prints the time per trial and every failure; exit 1 when any trial failed.
+kill. The kill window follows the measured length of a whole game: a few games play to their end
+side by side first (as many as the trials run at once, twice over), and each kill comes at a
+random moment between 10 % and 60 % of their lower quartile, so that the shorter games of the
+draw are killed in play too and the kill seldom comes before the game has its working copy. Prints the time per trial, how many trials
+were killed mid-game (after the working copy existed, before the game ended by itself) and every
+failure; exit 1 when any trial failed or fewer than 80 % were killed mid-game.
 
     bench/scripts/crash_campaign.py --vedra build/src/vedra --assets build/assets \\
         --key-header tools/story/DefaultKey.h --trials 1000 --jobs 6
@@ -30,8 +35,11 @@ def options(parser):
     parser.add_argument("--trials", type=int, default=50)
     parser.add_argument("--jobs", type=int, default=4, help="trials run side by side")
     parser.add_argument("--seed", type=int, default=1, help="of the campaign's own draws")
-    parser.add_argument("--longest-kill", type=float, default=8.0,
-                        help="the kill comes at a random moment up to this many seconds in")
+    parser.add_argument("--longest-kill", type=float, default=None,
+                        help="the kill comes at a random moment up to this many seconds in "
+                             "(default: from the measured length of a game)")
+    parser.add_argument("--least-mid-game", type=float, default=0.8,
+                        help="the share of trials that must be killed mid-game")
     parser.add_argument("--timeout", type=float, default=120.0, help="for the restarted game")
 
 
@@ -89,11 +97,12 @@ def trial(args, number, kill_after, seed):
             process.wait()
             ended_first = False
         if not os.path.exists(game.database):
-            return number, time.monotonic() - started, []  # killed before the copy existed
+            return number, time.monotonic() - started, [], False  # before the copy existed
         try:
             found, answered = check_file(game)
         except RuntimeError as error:
-            return number, time.monotonic() - started, ["the file does not open: %s" % error]
+            return (number, time.monotonic() - started, ["the file does not open: %s" % error],
+                    not ended_first)
         problems += found
         before = len(lines(transcript, "ui"))
         if not ended_first:
@@ -118,7 +127,7 @@ def trial(args, number, kill_after, seed):
                                     "is offered again" % (node, step))
         if not any(text.startswith(("game over", "the end")) for _, text in lines(transcript, "ui")):
             problems.append("the story did not reach an end")
-        return number, time.monotonic() - started, problems
+        return number, time.monotonic() - started, problems, not ended_first
     finally:
         if not problems:
             shutil.rmtree(game.data_dir, ignore_errors=True)
@@ -126,10 +135,33 @@ def trial(args, number, kill_after, seed):
             problems.append("kept: " + game.data_dir)
 
 
+def game_length(args):
+    """The lower quartile of the time a whole game takes here, with as many side by side as the
+    trials."""
+    def one(seed):
+        game = vedra_run.Game(args)
+        began = time.monotonic()
+        try:
+            game.start("--time-scale", TIME_SCALE, "--autoplay", str(seed)).wait(timeout=120)
+            return time.monotonic() - began
+        finally:
+            shutil.rmtree(game.data_dir, ignore_errors=True)
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        lengths = list(pool.map(one, range(1, 2 * max(2, args.jobs) + 1)))
+    return statistics.quantiles(lengths, n=4)[0]
+
+
 def main():
     args = vedra_run.arguments(options)
     draw = random.Random(args.seed)
-    plans = [(n, draw.uniform(0.2, args.longest_kill), draw.randrange(1, 1 << 30))
+    if args.longest_kill is None:
+        length = game_length(args)
+        earliest, latest = 0.1 * length, 0.6 * length
+        print("a whole game takes %.2f s or more here (lower quartile, %d side by side): kills "
+              "between %.2f and %.2f s" % (length, args.jobs, earliest, latest), flush=True)
+    else:
+        earliest, latest = 0.2, args.longest_kill
+    plans = [(n, draw.uniform(earliest, latest), draw.randrange(1, 1 << 30))
              for n in range(args.trials)]
     began = time.monotonic()
     def guarded(plan):
@@ -137,15 +169,16 @@ def main():
         try:
             result = trial(args, *plan)
         except Exception as error:  # noqa: BLE001
-            result = (plan[0], 0.0, ["the trial could not run: %r" % error])
+            result = (plan[0], 0.0, ["the trial could not run: %r" % error], False)
         print("trial %d: %s" % (result[0], "ok" if not result[2] else "FAILED"), flush=True)
         return result
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(guarded, plans))
     wall = time.monotonic() - began
-    failed = [(n, problems) for n, _, problems in results if problems]
-    durations = [seconds for _, seconds, _ in results]
+    failed = [(n, problems) for n, _, problems, _ in results if problems]
+    durations = [seconds for _, seconds, _, _ in results]
+    mid_game = sum(1 for *_, killed in results if killed)
     for n, problems in failed:
         print("trial %d (kill after %.2f s, seed %d):" % (n, plans[n][1], plans[n][2]))
         for problem in problems:
@@ -153,6 +186,12 @@ def main():
     print("%d trials, %d failed; per trial median %.1f s (one game at a time), %.2f s of wall "
           "time with %d side by side" % (len(results), len(failed), statistics.median(durations),
                                          wall / max(len(results), 1), args.jobs))
+    share = mid_game / max(len(results), 1)
+    print("%d of %d trials (%.0f %%) were killed mid-game" % (mid_game, len(results), 100 * share))
+    if share < args.least_mid_game:
+        print("FAIL: fewer than %.0f %% of the trials were killed mid-game: the kills miss the "
+              "game" % (100 * args.least_mid_game))
+        return 1
     return 1 if failed else 0
 
 

@@ -322,6 +322,7 @@ void ChatController::setBusy(const NodePtr& node) {
   data["node_id"] = node->id;
   data["text"] = text;
   data["image"] = node->is(Node::IMAGE);
+  data["busy_left"] = static_cast<double>(end - current) / 1000;  // s; after a restart, less
   const int64_t wait = std::min(busy, std::max(end - current, NodesModel::LEAST_TIMER));
   if (BusyCountdown* countdown = shell_.busyCountdown()) {
     countdown->setBusyCountdown(current + wait);

@@ -139,6 +139,11 @@ void StoryChecker::checkReachable() {
     if (!reached.count(node))
       diag_.warning(node->pos, "no path from the start reaches node `" + node->label +
                                    "` (mark it `entry: true` if the app opens it itself)");
+    // The game dates a textstatus and then rests on it: nothing ever moves the story past it.
+    else if (node->type == "textstatus")
+      diag_.warning(node->pos, "`" + node->label +
+                                   "` (textstatus) can be reached, and the walk never passes a "
+                                   "textstatus: the story stops there for good");
   }
 }
 

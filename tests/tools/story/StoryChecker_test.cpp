@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"duplicate_label.yaml", Severity::Error, 8, 5, "duplicate label `end`"},
         BrokenCase{"malformed.yaml", Severity::Error, 6, 10, "YAML syntax"},
         BrokenCase{"unreachable.yaml", Severity::Warning, 8, 5, "reaches node `island`"},
-        BrokenCase{"dead_end.yaml", Severity::Warning, 6, 5, "`hello` (text) has no children"}),
+        BrokenCase{"dead_end.yaml", Severity::Warning, 6, 5, "`hello` (text) has no children"},
+        BrokenCase{"resting_status.yaml", Severity::Warning, 6, 5,
+                   "`status` (textstatus) can be reached"}),
     [](const testing::TestParamInfo<BrokenCase>& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));

@@ -68,7 +68,7 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
   void startGame() {
     const std::string working = data.file("storage/assets/db/TorviaDB.db");
     fs::create_directories(fs::path(working).parent_path());
-    fs::copy_file(VEDRA_BOTTOMBAR_STORY, working);
+    if (!fs::exists(working)) fs::copy_file(VEDRA_BOTTOMBAR_STORY, working);
     Config& config = Config::getInstance();
     config.URL_LIVE = "http://127.0.0.1:9/";  // refused at once
     config.ALLOW_HTTP = true;
@@ -88,6 +88,7 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
     app = std::make_shared<App>(loop, stage(), nullptr, appOptions);
     stage().addChild(app);
     ASSERT_TRUE(play([&] { return ready == 1; }, 30000));
+    if (app->settingsModel()->getSettingInt("app_init") == 1) return;  // a game under way
     auto start = [&] {
       return chat() ? dynamic_cast<VedraStart*>(chat()->startScreen().get()) : nullptr;
     };
@@ -250,11 +251,12 @@ TEST_P(BottomBarTest, TheNameFieldTakesTheKeysAtOnceAndABlankNameIsNotSent) {
     while (!field->text().empty()) press(fw::Key::Backspace);
   }
 
-  type("sam");
-  EXPECT_EQ(field->text(), "sam");
+  // A name is kept as typed, its words capitalised: the blanks stay where the player put them.
+  type(" sam  lee");
+  EXPECT_EQ(field->text(), " sam  lee");
   press(fw::Key::Enter);
   ASSERT_TRUE(play([&] { return bar().mode() != "input"; }, 2000));
-  EXPECT_EQ(app->variablesModel()->getVariableByName("username")->value, "Sam");
+  EXPECT_EQ(app->variablesModel()->getVariableByName("username")->value, " Sam  Lee");
   EXPECT_FALSE(field->hasFocus());
   EXPECT_EQ(stage().focus(), nullptr);
 }
@@ -389,6 +391,31 @@ TEST_P(BottomBarTest, TheCoinShowsThePriceTheSkipOfferAsksAndChargesThatPrice) {
 
 // The busy line and the coin's price in the bar read clearly in both looks: at least 4.5:1 on the
 // screen, each against what lies behind it, and the price inside the coin.
+// What is left of a wait decides whether its skip is offered: the game closed during the 200 s
+// and opened again with 10 s to go shows the wait without a coin.
+TEST_P(BottomBarTest, AWaitWithSecondsLeftAfterARestartOffersNoSkip) {
+  startGame();
+  playToTheNameField();
+  sendName("sam");
+  ASSERT_TRUE(play([&] { return popupOpen(); }, 5000));  // the first long wait's own offer
+  press(fw::Key::Escape);
+  ASSERT_TRUE(play([&] { return !popupOpen(); }, 2000));
+  EXPECT_TRUE(bar().skipButton()->touchable());
+
+  app->removeFromParent();
+  app.reset();
+  AssetManager::destroy();
+  for (int i = 0; i < 50; ++i) loop.runUntil([] { return false; }, 2);
+  loop.advance(188000);
+  display.reset();
+  startGame();
+  ASSERT_TRUE(play([&] { return chat() && bar().mode() == "busy"; }, 10000));
+  wait(3000);
+  EXPECT_FALSE(bar().skipButton()->touchable());
+  EXPECT_FLOAT_EQ(bar().skipButton()->alpha(), 0);
+  shot("busy_seconds_left.png");
+}
+
 TEST_P(BottomBarTest, TheBusyLineAndTheCoinsPriceReadClearlyInBothLooks) {
   startGame();
   playToTheNameField();

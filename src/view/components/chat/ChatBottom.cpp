@@ -56,22 +56,6 @@ bool isBlank(const std::string& text) {
   return std::all_of(chars.begin(), chars.end(), isBlankChar);
 }
 
-// The name as the story quotes it: no blanks at either end, one blank between words.
-std::string tidyName(const std::string& typed) {
-  std::u32string out;
-  bool blank = false;
-  for (char32_t c : fw::Utf8::decode(typed)) {
-    if (isBlankChar(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += U' ';
-    blank = false;
-    out += c;
-  }
-  return fw::Utf8::encode(out);
-}
-
 }  // namespace
 
 ChatBottom::ChatBottom(ChatHost& host) : MainView(host), chat_(host) {}
@@ -496,7 +480,12 @@ void ChatBottom::modeBusy() {
   fade(input_, 0, FADE, 0, [this] { fieldDone(); });
   fade(speechOn_, 0);
 
-  if (Values::toNumber(Values::member(p, "delay_busy")) >= SKIP_MIN_SECONDS) offerSkip();
+  // What is left of the wait decides, not its whole length: after a restart with seconds to go
+  // there is nothing worth paying for.
+  const nlohmann::json& left = Values::member(p, "busy_left");
+  const double seconds =
+      left.is_number() ? left.get<double>() : Values::toNumber(Values::member(p, "delay_busy"));
+  if (seconds >= SKIP_MIN_SECONDS) offerSkip();
 }
 
 void ChatBottom::offerSkip() {
@@ -600,7 +589,8 @@ void ChatBottom::submitName() {
   input_->setText("");
   input_->setPlaceholder("");
   input_->clearFocus();
-  done(Config::capitaliseWords(tidyName(typed)));
+  // Kept as typed, blanks and all; only the words' first letters are made capitals.
+  done(Config::capitaliseWords(typed));
 }
 
 void ChatBottom::confirmDecision() {
