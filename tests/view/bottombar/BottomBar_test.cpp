@@ -31,6 +31,7 @@
 #include "framework/platform/Display.h"
 #include "model/SettingsModel.h"
 #include "model/VariablesModel.h"
+#include "tests/support/AppDriver.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
 #include "utils/countdown/BusyCountdown.h"
@@ -100,12 +101,7 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
 
   // The clock moves in small steps while the workers' answers come in.
   bool play(const std::function<bool()>& done, int64_t limitMs) {
-    for (int64_t t = 0; t < limitMs; t += STEP) {
-      if (done()) return true;
-      loop.advance(STEP);
-      loop.runUntil([] { return false; }, 1);
-    }
-    return done();
+    return testsupport::playSteps(loop, done, limitMs, STEP);
   }
   void wait(int64_t ms) {
     play([] { return false; }, ms);
@@ -119,47 +115,21 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
   BusyCountdown& countdown() { return *app->busyCountdown(); }
   std::string transl(const std::string& key) { return app->transl(key); }
 
-  bool shows(const std::string& line) {
-    if (!chat() || !chat()->chatList()) return false;
-    for (const auto& entry : chat()->chatList()->entries()) {
-      auto message = std::dynamic_pointer_cast<ChatMessage>(entry);
-      if (message && message->textField() && message->textField()->text() == line) return true;
-    }
-    return false;
-  }
+  bool shows(const std::string& line) { return testsupport::chatMessage(chat(), line) != nullptr; }
 
-  void tap(const fw::DisplayObject& object) {
-    fw::Rect r = object.getBounds(nullptr);
-    fw::Point at{r.x + r.width / 2, r.y + r.height / 2};
-    stage().handleTouch(1, fw::TouchPhase::Began, at);
-    stage().handleTouch(1, fw::TouchPhase::Ended, at);
-  }
-  void press(fw::Key key) {
-    fw::KeyEvent event;
-    event.key = key;
-    stage().handleKey(event);
-  }
+  void tap(const fw::DisplayObject& object) { testsupport::tap(stage(), object); }
+  void press(fw::Key key) { testsupport::press(stage(), key); }
   // Typed on the keyboard: the characters go wherever the keys go now.
   void type(const std::string& text) {
     if (!text.empty()) stage().handleTextInput(text);
   }
 
   std::string shot(const std::string& name) {
-    const char* dir = std::getenv("VEDRA_SCREENSHOT_DIR");
-    const std::string path =
-        (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + language() + "_" + name;
-    EXPECT_TRUE(display->screenshot(path)) << path;
-    return path;
+    return testsupport::shot(*display, language() + "_" + name);
   }
 
-  // How much of an object the player sees: its own alpha and every parent's (0 when hidden).
   static float shownAlpha(const fw::DisplayObject* object) {
-    float alpha = 1;
-    for (; object; object = object->parent()) {
-      if (!object->visible()) return 0;
-      alpha *= object->alpha();
-    }
-    return alpha;
+    return testsupport::shownAlpha(object);
   }
 
   // The contrast a line of text has on the screen (WCAG, 1 .. 21): each pixel of its box as drawn

@@ -28,6 +28,7 @@
 #include "framework/services/UrlOpener.h"
 #include "model/NodesModel.h"
 #include "model/SettingsModel.h"
+#include "tests/support/AppDriver.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
 #include "view/Chat.h"
@@ -123,12 +124,7 @@ class OverlaysFixture : public ::testing::Test {
 
   // The clock moves in small steps while the workers' answers come in.
   bool play(const std::function<bool()>& done, int64_t limitMs) {
-    for (int64_t t = 0; t < limitMs; t += STEP) {
-      if (done()) return true;
-      loop.advance(STEP);
-      loop.runUntil([] { return false; }, 1);
-    }
-    return done();
+    return testsupport::playSteps(loop, done, limitMs, STEP);
   }
   void wait(int64_t ms) {
     play([] { return false; }, ms);
@@ -141,10 +137,7 @@ class OverlaysFixture : public ::testing::Test {
   }
   template <typename T>
   std::shared_ptr<T> overlay(const char* name, const char* layerName = "middleLayer") {
-    for (const auto& child : layer(layerName).children()) {
-      if (child->name() == name) return std::dynamic_pointer_cast<T>(child);
-    }
-    return nullptr;
+    return testsupport::overlayOf<T>(*app, name, layerName);
   }
   std::shared_ptr<VedraStart> startScreen() {
     return chat() ? std::dynamic_pointer_cast<VedraStart>(chat()->startScreen()) : nullptr;
@@ -152,41 +145,16 @@ class OverlaysFixture : public ::testing::Test {
   int64_t setting(const char* key) { return app->settingsModel()->getSettingInt(key); }
   NodePtr node(int64_t id) { return app->nodesModel()->getNodeById(id); }
 
-  std::vector<std::shared_ptr<ChatMessage>> messages() {
-    std::vector<std::shared_ptr<ChatMessage>> out;
-    if (!chat() || !chat()->chatList()) return out;
-    for (const auto& entry : chat()->chatList()->entries()) {
-      if (auto m = std::dynamic_pointer_cast<ChatMessage>(entry)) out.push_back(m);
-    }
-    return out;
-  }
+  std::vector<std::shared_ptr<ChatMessage>> messages() { return testsupport::chatMessages(chat()); }
   std::shared_ptr<ChatMessage> message(const std::string& line) {
-    for (const auto& m : messages()) {
-      if (m->textField() && m->textField()->text() == line) return m;
-    }
-    return nullptr;
+    return testsupport::chatMessage(chat(), line);
   }
   bool shows(const std::string& line) { return message(line) != nullptr; }
 
-  void tap(const fw::DisplayObject& object) {
-    fw::Rect r = object.getBounds(nullptr);
-    tapAt({r.x + r.width / 2, r.y + r.height / 2});
-  }
-  void tapAt(fw::Point at) {
-    stage().handleTouch(1, fw::TouchPhase::Began, at);
-    stage().handleTouch(1, fw::TouchPhase::Ended, at);
-  }
-  void press(fw::Key key) {
-    fw::KeyEvent event;
-    event.key = key;
-    stage().handleKey(event);
-  }
-  std::string shot(const std::string& name) {
-    const char* dir = std::getenv("VEDRA_SCREENSHOT_DIR");
-    const std::string path = (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + name;
-    EXPECT_TRUE(display->screenshot(path)) << path;
-    return path;
-  }
+  void tap(const fw::DisplayObject& object) { testsupport::tap(stage(), object); }
+  void tapAt(fw::Point at) { testsupport::tapAt(stage(), at); }
+  void press(fw::Key key) { testsupport::press(stage(), key); }
+  std::string shot(const std::string& name) { return testsupport::shot(*display, name); }
 
   // Presses start and plays the sequence to its end: the story begins.
   void beginGame() {

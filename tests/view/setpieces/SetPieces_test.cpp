@@ -34,6 +34,7 @@
 #include "model/NodesModel.h"
 #include "model/PlayerOptionsModel.h"
 #include "model/SettingsModel.h"
+#include "tests/support/AppDriver.h"
 #include "tests/utils/connection/local/TestDatabase.h"
 #include "utils/AssetManager.h"
 #include "view/Chat.h"
@@ -113,12 +114,7 @@ class SetPiecesTest : public ::testing::Test {
 
   // The clock moves in small steps while the workers' answers come in.
   bool play(const std::function<bool()>& done, int64_t limitMs) {
-    for (int64_t t = 0; t < limitMs; t += STEP) {
-      if (done()) return true;
-      loop.advance(STEP);
-      loop.runUntil([] { return false; }, 1);
-    }
-    return done();
+    return testsupport::playSteps(loop, done, limitMs, STEP);
   }
   void wait(int64_t ms) {
     play([] { return false; }, ms);
@@ -131,10 +127,7 @@ class SetPiecesTest : public ::testing::Test {
   }
   template <typename T>
   std::shared_ptr<T> overlay(const char* name, const char* layerName = "middleLayer") {
-    for (const auto& child : layer(layerName).children()) {
-      if (child->name() == name) return std::dynamic_pointer_cast<T>(child);
-    }
-    return nullptr;
+    return testsupport::overlayOf<T>(*app, name, layerName);
   }
   std::shared_ptr<VedraStart> startScreen() {
     return chat() ? std::dynamic_pointer_cast<VedraStart>(chat()->startScreen()) : nullptr;
@@ -151,11 +144,8 @@ class SetPiecesTest : public ::testing::Test {
   // The contact's and the player's lines in the chat, in order.
   std::vector<std::string> lines() {
     std::vector<std::string> out;
-    if (!chat() || !chat()->chatList()) return out;
-    for (const auto& entry : chat()->chatList()->entries()) {
-      if (auto message = std::dynamic_pointer_cast<ChatMessage>(entry)) {
-        out.push_back(message->textField() ? message->textField()->text() : "");
-      }
+    for (const auto& message : testsupport::chatMessages(chat())) {
+      out.push_back(message->textField() ? message->textField()->text() : "");
     }
     return out;
   }
@@ -168,20 +158,9 @@ class SetPiecesTest : public ::testing::Test {
     return static_cast<int>(std::count(all.begin(), all.end(), line));
   }
 
-  void tap(const fw::DisplayObject& object) {
-    fw::Rect r = object.getBounds(nullptr);
-    tapAt({r.x + r.width / 2, r.y + r.height / 2});
-  }
-  void tapAt(fw::Point at) {
-    stage().handleTouch(1, fw::TouchPhase::Began, at);
-    stage().handleTouch(1, fw::TouchPhase::Ended, at);
-  }
-  std::string shot(const std::string& name) {
-    const char* dir = std::getenv("VEDRA_SCREENSHOT_DIR");
-    const std::string path = (dir && *dir ? std::string(dir) + "/" : testing::TempDir()) + name;
-    EXPECT_TRUE(display->screenshot(path)) << path;
-    return path;
-  }
+  void tap(const fw::DisplayObject& object) { testsupport::tap(stage(), object); }
+  void tapAt(fw::Point at) { testsupport::tapAt(stage(), at); }
+  std::string shot(const std::string& name) { return testsupport::shot(*display, name); }
   // The mean of the colour channels over the middle of a screenshot (0 black .. 255 white).
   static int brightness(const std::string& path) {
     SDL_Surface* loaded = IMG_Load(path.c_str());
@@ -232,11 +211,7 @@ class SetPiecesTest : public ::testing::Test {
         limitMs);
   }
 
-  void press(fw::Key key) {
-    fw::KeyEvent event;
-    event.key = key;
-    stage().handleKey(event);
-  }
+  void press(fw::Key key) { testsupport::press(stage(), key); }
 
   // The decision on offer with that text is sent.
   void decide(const std::string& text) {
@@ -264,38 +239,14 @@ class SetPiecesTest : public ::testing::Test {
     tap(*bottom->sendButton());
   }
 
-  // How much of an object the player sees: its own alpha and every parent's (0 when hidden).
   static float shownAlpha(const fw::DisplayObject* object) {
-    float alpha = 1;
-    for (; object; object = object->parent()) {
-      if (!object->visible()) return 0;
-      alpha *= object->alpha();
-    }
-    return alpha;
+    return testsupport::shownAlpha(object);
   }
-  // The brightest channel of any pixel of a screenshot inside the rectangle.
   static int brightestIn(const std::string& path, fw::Rect r) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return -1;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    int best = 0;
-    for (int y = std::max(0, int(r.y)); y < std::min(rgba->h, int(r.y + r.height)); ++y) {
-      const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
-      for (int x = std::max(0, int(r.x)); x < std::min(rgba->w, int(r.x + r.width)); ++x) {
-        for (int c = 0; c < 3; ++c) best = std::max(best, int(row[x * 4 + c]));
-      }
-    }
-    SDL_FreeSurface(rgba);
-    return best;
+    return testsupport::brightestIn(path, r);
   }
   std::shared_ptr<ChatMessage> message(const std::string& line) {
-    if (!chat() || !chat()->chatList()) return nullptr;
-    for (const auto& entry : chat()->chatList()->entries()) {
-      auto m = std::dynamic_pointer_cast<ChatMessage>(entry);
-      if (m && m->textField() && m->textField()->text() == line) return m;
-    }
-    return nullptr;
+    return testsupport::chatMessage(chat(), line);
   }
 
   static constexpr int64_t STEP = 50;
