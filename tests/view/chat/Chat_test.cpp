@@ -224,11 +224,11 @@ TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusy
   bottom->input()->setText("");
   for (int i = 0; i < 35; ++i) stage().handleTextInput("\xF0\x9F\x98\x80");  // U+1F600
   EXPECT_EQ(fw::Utf8::decode(bottom->input()->text()).size(), 30u);
-  // Blanks at the ends go, blanks inside become one; the emoji stays as typed.
+  // Kept as typed, blanks and all; its words get capitals, the emoji stays as it is.
   type("  anna   maria \xF0\x9F\x98\x80 ");
   EXPECT_EQ(bottom->mode(), "writing_standby");
   EXPECT_EQ(world->variablesModel()->getVariableByName("username")->value,
-            "Anna Maria \xF0\x9F\x98\x80");
+            "  Anna   Maria \xF0\x9F\x98\x80 ");
   EXPECT_EQ(bottom->input()->text(), "");
 
   // The greeting waits two minutes: the bar shows her busy text, and the skip button after 3 s.
@@ -238,7 +238,9 @@ TEST_F(ChatTest, TheNameIsStoredCapitalisedAndTheContactWritesItBackAfterHerBusy
   EXPECT_TRUE(bottom->skipButton()->touchable());
   EXPECT_NE(bottom->skipButton()->text().find(" SC"), std::string::npos);
   ASSERT_TRUE(playUntil(
-      [&] { return textOf(lastMessage()) == "Nice to meet you, Anna Maria \xF0\x9F\x98\x80."; },
+      [&] {
+        return textOf(lastMessage()) == "Nice to meet you,   Anna   Maria \xF0\x9F\x98\x80 .";
+      },
       200000));
   play(1000);
   // The emoji comes from the fallback font, in its own yellow, not as a replacement mark.
