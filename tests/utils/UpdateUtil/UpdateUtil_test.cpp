@@ -315,9 +315,11 @@ TEST_F(UpdateUtilTest, StatementsBeyondTheStorysTablesFailThePatchAndLoseNothing
   EXPECT_TRUE(logs.mentions("was refused and rolled back"));
   EXPECT_TRUE(logs.mentions("interrupted"));
   EXPECT_TRUE(logs.mentions("string or blob too big"));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine are no game's memory
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "kB at the peak";
+#endif
   // The game goes on: a sound patch after them is applied.
   publishPatch("five", continuation(++version, 12, 500, "Fine."));
   publishManifest({entry(version, "five")});

@@ -84,8 +84,9 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
     App::Options appOptions;
     appOptions.installDir = fs::path(VEDRA_TEST_ASSETS_DIR).parent_path().string();
     appOptions.storageDir = data.file("storage");
-    int ready = 0;
-    appOptions.onReady = [&ready] { ++ready; };
+    ready = 0;
+    // A member: the app reports again after every reload, long after this start.
+    appOptions.onReady = [this] { ++ready; };
     app = std::make_shared<App>(loop, stage(), nullptr, appOptions);
     stage().addChild(app);
     ASSERT_TRUE(play([&] { return ready == 1; }, 30000));
@@ -191,6 +192,7 @@ class BottomBarTest : public ::testing::TestWithParam<const char*> {
   fw::EventLoop loop{clock};
   std::unique_ptr<fw::Display> display;
   std::shared_ptr<App> app;
+  int ready = 0;  // the app's reports that it is ready
 };
 
 // The name field takes the keyboard the moment it shows: what the player types lands in it and
