@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/ProgressTransfer.h"
+#include "services/ProgressTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vedra::ProgressTransfer;

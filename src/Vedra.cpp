@@ -25,8 +25,8 @@
 #include "framework/platform/QuitSignals.h"
 #include "framework/platform/SdlUrlOpener.h"
 #include "framework/services/LibnotifyNotificationService.h"
+#include "services/ProgressTransfer.h"
 #include "utils/AssetManager.h"
-#include "utils/ProgressTransfer.h"
 #include "utils/connection/local/DBConnection.h"
 #include "view/Chat.h"
 

@@ -25,10 +25,10 @@
 #include "framework/core/Codecs.h"
 #include "framework/core/Log.h"
 #include "framework/net/HttpClient.h"
+#include "services/UpdateUtil.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/support/Ed25519Key.h"
 #include "tests/support/SelfSignedCertificate.h"
-#include "utils/UpdateUtil.h"
 
 namespace vedra {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/ProgressTransfer.h"
+#include "services/ProgressTransfer.h"
 
 #include <sys/stat.h>
 

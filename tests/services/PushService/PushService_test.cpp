@@ -1,7 +1,7 @@
 // Push registration on a real settings file and the real request front, with a loopback server
 // standing in for the game's: the device token is stored and reported as the phone's service
 // hands it over, and the operating system is asked for permission only in the right state.
-#include "utils/PushService.h"
+#include "services/PushService.h"
 
 #include <gtest/gtest.h>
 

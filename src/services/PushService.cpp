@@ -1,4 +1,4 @@
-#include "utils/PushService.h"
+#include "services/PushService.h"
 
 #include <exception>
 

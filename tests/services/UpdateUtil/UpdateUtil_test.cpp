@@ -1,6 +1,6 @@
 // The content update pipeline on a fixture story played by the real engine, against the real
 // reference server over HTTPS on loopback (a certificate of the test's own).
-#include "utils/UpdateUtil.h"
+#include "services/UpdateUtil.h"
 
 #include <gtest/gtest.h>
 

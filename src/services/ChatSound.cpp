@@ -1,4 +1,4 @@
-#include "utils/ChatSound.h"
+#include "services/ChatSound.h"
 
 #include "framework/audio/SoundChannel.h"
 #include "utils/AssetManager.h"

@@ -1,7 +1,7 @@
 // The progress file that moves a game to a new device: written from a running game, read into
 // the database of a device where no game runs (as the command line does), on real encrypted
 // files, and the game started there goes on where the old one stood.
-#include "utils/ProgressTransfer.h"
+#include "services/ProgressTransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "utils/ChatSounds.h"
+#include "services/ChatSounds.h"
 
 #include <cmath>
 #include <vector>
 
+#include "services/ChatSound.h"
 #include "utils/BgMusic.h"
-#include "utils/ChatSound.h"
 
 namespace vedra {
 namespace {

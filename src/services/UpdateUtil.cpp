@@ -1,4 +1,4 @@
-#include "utils/UpdateUtil.h"
+#include "services/UpdateUtil.h"
 
 #include <algorithm>
 #include <cctype>

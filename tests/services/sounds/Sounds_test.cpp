@@ -12,10 +12,10 @@
 #include "framework/core/Clock.h"
 #include "framework/core/EventLoop.h"
 #include "model/Node.h"
+#include "services/ChatSound.h"
+#include "services/ChatSounds.h"
 #include "utils/AssetManager.h"
 #include "utils/BgMusic.h"
-#include "utils/ChatSound.h"
-#include "utils/ChatSounds.h"
 #include "utils/SoundHost.h"
 
 namespace vedra {
