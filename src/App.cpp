@@ -1037,6 +1037,10 @@ void App::showFadeText(const NodePtr& node, std::function<void()> faded) {
   }
 }
 
+IPlayObserver* App::playObserver() {
+  return Autoplay::active();
+}
+
 void App::letFadeTextGo() {
   if (views_) views_->letFadeTextGo();
 }

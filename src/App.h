@@ -204,6 +204,9 @@ class App : public fw::Sprite,
   void showPopup(const std::string& text, const std::string& title) override;
   std::string transl(const std::string& key) override;
   nlohmann::json getSetting(const std::string& key) override;
+  // The autoplay, when the game plays itself or writes a transcript; the views and the
+  // controller only know it as their observer.
+  IPlayObserver* playObserver() override;
   // --- ViewHost
   AssetManager& assets() override;
   fw::Juggler& juggler() override;

@@ -118,7 +118,7 @@ int transferProgress(const std::string& exportFile, const std::string& importFil
 std::string unreachableDataFolder(const std::string& storageDir) {
   for (const std::string& folder : {storageDir, fw::files::join(storageDir, "assets/db")}) {
     std::error_code ec;
-    std::filesystem::status(folder, ec);
+    static_cast<void>(std::filesystem::status(folder, ec));  // only its error counts here
     if (ec && ec != std::errc::no_such_file_or_directory) return folder + ": " + ec.message();
   }
   return "";

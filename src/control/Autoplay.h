@@ -3,16 +3,11 @@
 // FILE`): it takes the decisions at random with the seed, in the same draws as the play tool's
 // `--seed`, types the names and codes it was given, closes popups, overlays and screens the way
 // a player would, and writes one transcript line per shown node in the play tool's format. It
-// only answers and records: the views call it where a player would act. With a transcript but
+// only answers and records: the views report to it, as their IPlayObserver, where a player
+// would act (App hands it to them; they never see this class). With a transcript but
 // without --autoplay it records a game played by hand. UI thread only; one per process.
 //
-// The hook for overlays and screens. A view that waits for the player reports itself when it
-// opens, and closes itself when the autoplay calls back (as a tap would):
-//
-//   if (Autoplay* autoplay = Autoplay::active()) {
-//     autoplay->overlayOpened(node, lifetime.wrap([this] { close(); }));  // a story node's set
-//     piece
-//   }
+// The hook for overlays and screens (IPlayObserver):
 //
 // - overlayOpened(node, close): the set piece of a story node (picture series, typewriter page,
 //   fade text). It writes the node's `screen` line (what the play tool writes for it) and, when
@@ -37,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "control/IPlayObserver.h"
 #include "framework/core/EventLoop.h"
 #include "framework/core/Lifetime.h"
 #include "model/Node.h"
@@ -45,10 +41,8 @@ namespace vedra {
 
 class LanguageModel;
 
-class Autoplay {
+class Autoplay : public IPlayObserver {
  public:
-  static constexpr int64_t READ_MS = 1000;  // how long the player looks before tapping on
-
   struct Options {
     std::optional<uint64_t> seed;     // set: the game plays itself
     std::vector<std::string> inputs;  // typed into the name and code fields, in order
@@ -57,8 +51,8 @@ class Autoplay {
     // The game has reached an end (game over or the story's end) while playing: App quits.
     std::function<void()> onEnd;
     // Set: the game plays until it first rests at this ("decision", "input", "gameover", or
-    // "wait": a busy wait of a minute or more), then quits there without answering (onEnd), so the next start
-    // finds the stored game waiting at that point.
+    // "wait": a busy wait of a minute or more), then quits there without answering (onEnd), so the
+    // next start finds the stored game waiting at that point.
     std::string stopAt;
   };
 
@@ -66,11 +60,11 @@ class Autoplay {
   static Autoplay* active();
 
   Autoplay(fw::EventLoop& loop, Options options);
-  ~Autoplay();
+  ~Autoplay() override;
   Autoplay(const Autoplay&) = delete;
   Autoplay& operator=(const Autoplay&) = delete;
 
-  bool playing() const { return options_.seed.has_value(); }
+  bool playing() const override { return options_.seed.has_value(); }
   // Texts of the lines come from here (the running game's texts); null: identifiers.
   void setLanguage(LanguageModel* lang) { lang_ = lang; }
 
@@ -80,32 +74,32 @@ class Autoplay {
   static std::string formatLine(int64_t epochMs, const std::string& kind, const std::string& text);
   // "YYYY-MM-DD HH:MM:SS" in UTC.
   static std::string formatTime(int64_t epochMs);
-  void line(const std::string& kind, const std::string& text);
+  void line(const std::string& kind, const std::string& text) override;
   // A node as the chat shows it: texts left or right, pictures, the connection at the start.
-  void nodeShown(const NodePtr& node);
-  void answerShown(const std::string& text) { line("right", text); }
+  void nodeShown(const NodePtr& node) override;
+  void answerShown(const std::string& text) override { line("right", text); }
   // A decision list is offered: a `ui offered ID@STEP,...` line, so a check can tell that an
   // answer stored before a restart is never asked again.
-  void decisionsOffered(const NodeList& offered);
+  void decisionsOffered(const NodeList& offered) override;
 
   // --- The player's part (only while playing).
   // Which of the offered decisions to take: the play tool's draw for the seed.
-  size_t chooseDecision(const NodeList& offered);
+  size_t chooseDecision(const NodeList& offered) override;
   // What is typed into the next name or code field.
-  std::string nextInput();
+  std::string nextInput() override;
   // The game rests at a question ("decision", "input") or in a busy wait of waitMs ("wait"):
   // true when the autoplay stops here instead of answering (see Options::stopAt).
-  bool stopsAt(const std::string& kind, int64_t waitMs = 0);
+  bool stopsAt(const std::string& kind, int64_t waitMs = 0) override;
   // Runs fn after ms of game time, unless the autoplay is gone by then.
-  void after(int64_t ms, std::function<void()> fn);
+  void after(int64_t ms, std::function<void()> fn) override;
 
   // --- The hook (see above).
-  void overlayOpened(const NodePtr& node, std::function<void()> close);
-  void screenOpened(const std::string& name, std::function<void()> close);
-  void gameOverShown(const NodePtr& node, std::function<void()> close);
-  void storyEnded();
+  void overlayOpened(const NodePtr& node, std::function<void()> close) override;
+  void screenOpened(const std::string& name, std::function<void()> close) override;
+  void gameOverShown(const NodePtr& node, std::function<void()> close) override;
+  void storyEnded() override;
   void popupShown(const std::string& text, const std::string& title, const std::string& mode,
-                  std::function<void(bool yes)> answer);
+                  std::function<void(bool yes)> answer) override;
 
  private:
   std::string textOf(const NodePtr& node, const std::string& field) const;

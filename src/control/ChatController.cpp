@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "control/Autoplay.h"
+#include "control/IPlayObserver.h"
 #include "model/ChatTypesModel.h"
 #include "model/LanguageModel.h"
 #include "model/NotificationsModel.h"
@@ -333,7 +333,7 @@ void ChatController::setBusy(const NodePtr& node) {
   }
   busyTimer_ = app.loop().setTimeout(wait, lifetime.wrap([this] { busyFinished(); }));
   if (IChatBottom* bar = bottom()) bar->setMode("busy", data);
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->stopsAt("wait", end - current);
+  if (IPlayObserver* observer = shell_.playObserver()) observer->stopsAt("wait", end - current);
   if (busy > 0) {
     if (node->has("online_status") && node->number("online_status", 1) == 0) {
       showOffline();

@@ -15,12 +15,15 @@
 namespace vedra {
 
 class BusyCountdown;
+class IPlayObserver;
 
 class IGameShell {
  public:
   virtual ~IGameShell() = default;
 
   virtual IHeader* header() = 0;
+  // Who hears where the game rests (the autoplay); null in a game played by hand.
+  virtual IPlayObserver* playObserver() { return nullptr; }
   virtual IPopup* popup() = 0;
   virtual IChatSounds* chatSounds() = 0;
   // The main menu's countdown of the running busy wait.

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Config.h"
-#include "control/Autoplay.h"
 #include "control/ChatController.h"
 #include "control/IHeader.h"
+#include "control/IPlayObserver.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/controls/ScrollContainer.h"
@@ -246,7 +246,8 @@ void Chat::loadMessage(const NodePtr& node, bool sound, double delaySeconds) {
     }
   }
   showNode(node, sound, delaySeconds, gap);
-  if (Autoplay* autoplay = Autoplay::active(); autoplay && !rebuilding_) autoplay->nodeShown(node);
+  if (IPlayObserver* observer = chat_.playObserver(); observer && !rebuilding_)
+    observer->nodeShown(node);
   if (node->is(Node::TEXT) && node->has("battery") && node->field("battery") != false) {
     if (IHeader* header = chat_.header()) header->setBatteryState(node->text("battery"));
   }
@@ -312,9 +313,9 @@ void Chat::showSocial(bool sound) {
     addEntry(social, GAP_NEWTYPE);
     if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
     if (bottom_) bottom_->setMode("social", {{"type", nullptr}, {"text", ""}});
-    if (Autoplay* autoplay = Autoplay::active(); autoplay && autoplay->playing()) {
+    if (IPlayObserver* observer = chat_.playObserver(); observer && observer->playing()) {
       std::weak_ptr<Social> entry = social;
-      autoplay->after(Autoplay::READ_MS, [entry] {
+      observer->after(IPlayObserver::READ_MS, [entry] {
         if (auto shown = entry.lock()) shown->choose("weiter");  // neither rates nor shares
       });
     }
@@ -346,13 +347,13 @@ void Chat::placeDecisions(const std::shared_ptr<DecisionList>& group) {
   addEntry(group, getCurrentGap("decision"));
   if (chatList_) chatList_->scrollToEnd(false, SCROLL_SPEED);
   if (bottom_) bottom_->setDecisionMode(nullptr, nullptr);
-  if (Autoplay* autoplay = Autoplay::active()) {
+  if (IPlayObserver* observer = chat_.playObserver()) {
     NodesModel* nodes = chat_.nodesModel();
     const NodeList offered = nodes ? nodes->currentNodes() : NodeList{};
-    autoplay->decisionsOffered(offered);
-    if (offered.empty() || !autoplay->playing() || autoplay->stopsAt("decision")) return;
-    const NodePtr chosen = offered[autoplay->chooseDecision(offered)];
-    autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, chosen] {
+    observer->decisionsOffered(offered);
+    if (offered.empty() || !observer->playing() || observer->stopsAt("decision")) return;
+    const NodePtr chosen = offered[observer->chooseDecision(offered)];
+    observer->after(IPlayObserver::READ_MS, lifetime.wrap([this, chosen] {
       if (decisions_) onDecisionConfirmed(chosen);  // as the send button would
     }));
   }
@@ -395,8 +396,8 @@ void Chat::onDecisionConfirmed(const NodePtr& decision) {
 
 void Chat::addUserMessage(const NodePtr& node, bool sound) {
   const int64_t readDelay = randomRange(1, 4);
-  if (Autoplay* autoplay = Autoplay::active()) {
-    autoplay->answerShown(app.transl(node->text("text_id")));
+  if (IPlayObserver* observer = chat_.playObserver()) {
+    observer->answerShown(app.transl(node->text("text_id")));
   }
   addEntry(
       std::make_shared<ChatMessageUser>(chat_, node, sound, true, static_cast<double>(readDelay)),
@@ -412,7 +413,7 @@ void Chat::setPicture() {
   NodePtr first = firstCurrent();
   if (!first || !firstShowing(first)) return;
   checkDay(first);
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->nodeShown(first);
+  if (IPlayObserver* observer = chat_.playObserver()) observer->nodeShown(first);
   auto picture = std::make_shared<ChatPicture>(chat_, first, true);
   // Once: a picture reports its arrival a single time, and the story goes on from it.
   auto listener = std::make_shared<fw::EventDispatcher::ListenerId>(0);
@@ -430,12 +431,12 @@ void Chat::setInput() {
   if (!bottom_) return;
   bottom_->setInputMode(firstCurrent(),
                         lifetime.wrap([this](const std::string& name) { onNameEntered(name); }));
-  if (Autoplay* autoplay = Autoplay::active();
-      autoplay && autoplay->playing() && !autoplay->stopsAt("input")) {
+  if (IPlayObserver* observer = chat_.playObserver();
+      observer && observer->playing() && !observer->stopsAt("input")) {
     const NodePtr asked = firstCurrent();
-    autoplay->after(Autoplay::READ_MS, lifetime.wrap([this, autoplay, asked] {
+    observer->after(IPlayObserver::READ_MS, lifetime.wrap([this, observer, asked] {
       if (firstCurrent() != asked) return;
-      onNameEntered(Config::capitaliseWords(autoplay->nextInput()));  // typed and sent
+      onNameEntered(Config::capitaliseWords(observer->nextInput()));  // typed and sent
     }));
   }
 }

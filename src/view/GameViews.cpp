@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "App.h"
-#include "control/Autoplay.h"
 #include "control/ChatController.h"
+#include "control/IPlayObserver.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
 #include "framework/core/Memory.h"
@@ -197,8 +197,8 @@ std::shared_ptr<fw::DisplayObject> GameViews::makeStartScreen(std::function<void
         if (auto shown = weak.lock()) shown->showText();
       },
       VedraStart::TEXT_DELAY);
-  if (Autoplay* autoplay = Autoplay::active()) {
-    autoplay->screenOpened("start screen", [weak] {
+  if (IPlayObserver* observer = app_.playObserver()) {
+    observer->screenOpened("start screen", [weak] {
       if (auto shown = weak.lock()) shown->pressStart();
     });
   }
@@ -229,9 +229,9 @@ void GameViews::showStoryOverlay(const NodePtr& node, std::function<void()> clos
     app_.loop().post([] { fw::memory::giveBack(); });
   });
   app_.addOverlay(overlay);
-  if (Autoplay* autoplay = Autoplay::active()) {
+  if (IPlayObserver* observer = app_.playObserver()) {
     // The player reads the page to its end, or pages through the series, and presses forward.
-    autoplay->overlayOpened(node, [weak] {
+    observer->overlayOpened(node, [weak] {
       auto shown = weak.lock();
       if (auto page = std::dynamic_pointer_cast<Schreibmaschine>(shown)) page->forwardWhenTyped();
       if (auto series = std::dynamic_pointer_cast<PictureSeries>(shown)) series->pageToTheEnd();
@@ -244,8 +244,8 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
     if (!gameOver29_ || gameOver29_->parent() != &middle_) {
       const bool german = language() == "de";
       gameOver29_ = std::make_shared<GameOverScreen29>(app_, german, [this] {
-        if (Autoplay* autoplay = Autoplay::active()) {
-          autoplay->line("restart", "chapter 29 starts again");
+        if (IPlayObserver* observer = app_.playObserver()) {
+          observer->line("restart", "chapter 29 starts again");
         }
         if (NodesModel* nodes = app_.nodesModel()) nodes->rewindChapter();
       });
@@ -253,9 +253,9 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
     }
     middle_.setChildIndex(gameOver29_.get(), middle_.numChildren() - 1);
     gameOver29_->show();
-    if (Autoplay* autoplay = Autoplay::active()) {
+    if (IPlayObserver* observer = app_.playObserver()) {
       std::weak_ptr<GameOverScreen29> weak = gameOver29_;
-      autoplay->gameOverShown(node, [weak] {
+      observer->gameOverShown(node, [weak] {
         if (auto screen = weak.lock()) screen->restartWhenOffered();
       });
     }
@@ -280,7 +280,7 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
   }
   middle_.setChildIndex(gameOver_.get(), middle_.numChildren() - 1);
   gameOver_->show();
-  if (Autoplay* autoplay = Autoplay::active()) {
+  if (IPlayObserver* observer = app_.playObserver()) {
     std::weak_ptr<GameOverScreen> weak = gameOver_;
     std::function<void()> close;
     if (node && !node->children().empty()) {
@@ -288,12 +288,12 @@ void GameViews::showGameOverScreen(const NodePtr& node) {
         if (auto screen = weak.lock()) screen->closeWhenOffered();
       };
     }
-    autoplay->gameOverShown(node, std::move(close));
+    observer->gameOverShown(node, std::move(close));
   }
 }
 
 void GameViews::showEndScreen(bool fade, bool lost) {
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->storyEnded();
+  if (IPlayObserver* observer = app_.playObserver()) observer->storyEnded();
   auto screen = std::make_shared<EndScreen>(app_, fade, lost, [this] {
     placeMainMenu();
     if (mainMenu_ && !mainMenu_->isOpen()) mainMenu_->toggle();
@@ -321,7 +321,7 @@ void GameViews::showFadeText(const NodePtr& node, std::function<void()> faded) {
     if (chat_) chat_->setAlpha(0);
   };
   hooks.faded = std::move(faded);
-  if (Autoplay* autoplay = Autoplay::active()) autoplay->overlayOpened(node, nullptr);
+  if (IPlayObserver* observer = app_.playObserver()) observer->overlayOpened(node, nullptr);
   auto line = std::make_shared<FadeText>(app_, node, std::move(hooks));
   fadeText_ = line;
   app_.addOverlay(line);

@@ -16,6 +16,8 @@ class Juggler;
 
 namespace vedra {
 
+class IPlayObserver;
+
 class AssetManager;
 
 class ViewHost {
@@ -40,6 +42,9 @@ class ViewHost {
   // callback; nothing shows where there is no popup.
   virtual void showPopup(const std::string& /*text*/, const std::string& /*title*/,
                          const std::string& /*mode*/, std::function<void(bool)> /*callback*/) {}
+  // Who hears what the views show and answers where a player would (the autoplay and its
+  // transcript); null in a game played by hand.
+  virtual IPlayObserver* playObserver() { return nullptr; }
   // The active look's colour under key (its chat type's colours), or fallback.
   virtual uint32_t lookColor(const std::string& /*key*/, uint32_t fallback) { return fallback; }
   // The app's one diagnostic sink; it keeps nothing.

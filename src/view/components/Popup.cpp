@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/Autoplay.h"
+#include "control/IPlayObserver.h"
 #include "framework/animation/Easing.h"
 #include "framework/animation/Juggler.h"
 #include "framework/animation/Tween.h"
@@ -161,10 +161,10 @@ void Popup::show(const std::string& text, const std::string& title, const std::s
   fill();
   // An open popup takes the new question in place; a closing one grows again.
   if (!wasOpen) animateTo(true);
-  if (Autoplay* autoplay = Autoplay::active()) {
+  if (IPlayObserver* observer = app.playObserver()) {
     auto self = std::weak_ptr<DisplayObject>(shared_from_this());
     const uint64_t question = question_;
-    autoplay->popupShown(text_, title_, mode_, [this, self, question](bool yes) {
+    observer->popupShown(text_, title_, mode_, [this, self, question](bool yes) {
       if (self.expired() || currentQuestion() != question) return;  // answered or replaced
       if (yes) {
         pressMain();

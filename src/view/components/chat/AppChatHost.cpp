@@ -83,6 +83,10 @@ void AppChatHost::rateApp() {
 void AppChatHost::shareApp() {
   app_.openShare();
 }
+IPlayObserver* AppChatHost::playObserver() {
+  return app_.playObserver();
+}
+
 bool AppChatHost::reducedMotion() const {
   return app_.reducedMotion();
 }

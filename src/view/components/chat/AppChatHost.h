@@ -44,6 +44,7 @@ class AppChatHost : public ChatHost {
   void whenStoryCanGoOn(std::function<void()> go) override;
   fw::EventDispatcher* appEvents() override;
   bool reducedMotion() const override;
+  IPlayObserver* playObserver() override;
   double textScale() const override;
 
  private:
