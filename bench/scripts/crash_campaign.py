@@ -6,8 +6,9 @@ above the step counter (none only right after an answer, or at an end); the rest
 go on to an end by itself, and never offer again a decision whose answer was stored before the
 kill. The kill window follows the measured length of a whole game: a few games play to their end
 side by side first (as many as the trials run at once, twice over), and each kill comes at a
-random moment between 10 % and 60 % of their lower quartile, so that the shorter games of the
-draw are killed in play too and the kill seldom comes before the game has its working copy. Prints the time per trial, how many trials
+random moment between 10 % and 35 % of their lower quartile: the shorter games of the draw are
+killed in play too, and so are games that run faster than while they were measured (the load of
+a test run changes under it). Prints the time per trial, how many trials
 were killed mid-game (after the working copy existed, before the game ended by itself) and every
 failure; exit 1 when any trial failed or fewer than 80 % were killed mid-game.
 
@@ -156,7 +157,7 @@ def main():
     draw = random.Random(args.seed)
     if args.longest_kill is None:
         length = game_length(args)
-        earliest, latest = 0.1 * length, 0.6 * length
+        earliest, latest = 0.1 * length, 0.35 * length
         print("a whole game takes %.2f s or more here (lower quartile, %d side by side): kills "
               "between %.2f and %.2f s" % (length, args.jobs, earliest, latest), flush=True)
     else:
